@@ -1,0 +1,119 @@
+// Program lifecycle: the application record, the start-up and shut-down sequences (their
+// order matters: each step uses what the earlier ones opened) and the fatal-error routine.
+#include "app/app.h"
+
+#include <GL/glew.h>
+#include <SDL_mixer.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/audio.h"
+#include "app/input.h"
+#include "assets/assets.h"
+#include "assets/pack.h"
+#include "render/renderer.h"
+#include "screens/game_screen.h"
+#include "screens/menu.h"
+
+AppState App = {
+    "Template Game", "template", 1280, 720, 1280, 720, 60.0f, nullptr, false, nullptr,
+    0, 0, 0, 0, false, false, 0,
+};
+SDL_GLContext gl_context;
+FT_Library freetype_library;
+
+static void show_fatal_box(const char* title, const char* message, SDL_Window* parent) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, parent);
+}
+FatalErrorBoxFn fatal_error_box = show_fatal_box;
+
+void fatal_error(const char* format, ...) {
+    char message[1024] = {};
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    fatal_error_box("Fatal Error", message, App.window);
+    abort();
+}
+
+void app_configure() {
+    App.title = "VELDERWICK";
+    App.short_name = "VELW";
+    App.window_width = 1280;
+    App.window_height = 720;
+    App.min_window_width = 1280;
+    App.min_window_height = 720;
+}
+
+void startup() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
+        fatal_error("Failed to initialize SDL systems: %s", SDL_GetError());
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+
+    // Hidden until the first frame is presented, so the player never sees an empty window.
+    App.window = SDL_CreateWindow(App.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  App.window_width, App.window_height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!App.window) fatal_error("Failed to create application window: %s", SDL_GetError());
+    SDL_SetWindowMinimumSize(App.window, App.min_window_width, App.min_window_height);
+
+    App.base_path = SDL_GetBasePath();
+
+    gl_context = SDL_GL_CreateContext(App.window);
+    if (!gl_context) fatal_error("Failed to create OpenGL context: %s", SDL_GetError());
+
+    // Core profiles hide the extension string GLEW probes; experimental mode loads the
+    // entry points anyway. A failure surfaces later as GL errors, so it is not checked.
+    glewExperimental = GL_TRUE;
+    glewInit();
+
+    renderer_gl_setup();
+
+    if (!(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG))
+        fatal_error("Failed to initialize SDL2 Mixer OGG support: %s", Mix_GetError());
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) != 0)
+        fatal_error("Failed to open SDL2 Mixer audio device: %s", Mix_GetError());
+    Mix_AllocateChannels(64);
+    set_sound_volume(0.8f);
+    set_music_volume(0.7f);
+
+    load_pack();
+
+    renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
+
+    FT_Init_FreeType(&freetype_library);
+    if (!freetype_library) fatal_error("Failed to initialize FreeType!");
+
+    renderer_init();
+    menu_load_assets();
+
+    App.running = true;
+}
+
+void shutdown() {
+    game_unload();
+    renderer_shutdown();
+    release_assets();
+    free_pack();
+    input_close_controller();
+    FT_Done_FreeType(freetype_library);
+    freetype_library = nullptr;
+    Mix_CloseAudio();
+    Mix_Quit();
+    renderer_gl_shutdown();
+    SDL_GL_DeleteContext(gl_context);
+    gl_context = nullptr;
+    SDL_free(App.base_path);
+    App.base_path = nullptr;
+    SDL_DestroyWindow(App.window);
+    App.window = nullptr;
+    SDL_Quit();
+}

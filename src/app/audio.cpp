@@ -1,0 +1,79 @@
+// Audio playback and volumes. The music-finished hook runs on the mixer's audio thread (and
+// synchronously inside Mix_HaltMusic); it only sets an atomic flag, and the main thread acts
+// on it at the start of the next step. The pending fields are thus main-thread only.
+#include "app/audio.h"
+
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "assets/assets.h"
+
+AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false};
+
+static std::atomic<bool> music_finished_flag{false};
+
+static void music_finished_hook() { music_finished_flag.store(true); }
+
+int play_sound(Sound__Type* sound, int loops) {
+    if (!sound) return -1;
+    int channel = Mix_PlayChannel(-1, sound->chunk, loops);
+    if (channel == -1) printf("Failed to play sound effect: %s\n", SDL_GetError());
+    return channel;
+}
+
+void play_sound_named(const char* name) { play_sound(load_sound(name, nullptr, nullptr), 0); }
+
+void stop_music() {
+    Audio.pending_music = nullptr;
+    Mix_HaltMusic();
+    // The halt has just notified synchronously; with nothing pending that notification only
+    // disarms the hook, so do that now rather than leave a stale flag for the next fade.
+    if (Audio.hook_registered) Mix_HookMusicFinished(nullptr);
+    Audio.hook_registered = false;
+    music_finished_flag.store(false);
+}
+
+void play_music_looping(Music__Type* music) {
+    stop_music();
+    if (!music) return;
+    if (Mix_PlayMusic(music->music, -1) == -1) printf("Failed to play music: %s\n", SDL_GetError());
+}
+
+void play_music_faded(Music__Type* music, int loops, float seconds) {
+    if (!music) return;
+    if (Mix_PlayingMusic()) {
+        Audio.pending_music = music;
+        Audio.pending_loops = loops;
+        Audio.pending_fade_seconds = seconds;
+        // A notification left over from an earlier halt must not start this piece early.
+        if (!Audio.hook_registered) music_finished_flag.store(false);
+        Mix_FadeOutMusic((int)(seconds * 0.5f * 1000.0f));
+        Mix_HookMusicFinished(music_finished_hook);
+        Audio.hook_registered = true;
+        return;
+    }
+    if (Mix_FadeInMusic(music->music, loops, (int)(seconds * 1000.0f)) == -1)
+        printf("Failed to play music fade in: %s\n", SDL_GetError());
+}
+
+void audio_update() {
+    if (!music_finished_flag.exchange(false)) return;
+    if (!Audio.hook_registered) return;
+    Music__Type* music = Audio.pending_music;
+    Audio.pending_music = nullptr;
+    Mix_HookMusicFinished(nullptr);
+    Audio.hook_registered = false;
+    if (music) play_music_faded(music, Audio.pending_loops, Audio.pending_fade_seconds);
+}
+
+void set_sound_volume(float v) {
+    Audio.sound_volume = v;
+    Mix_Volume(-1, (int)(v * 128.0f));
+}
+
+void set_music_volume(float v) {
+    Audio.music_volume = v;
+    Mix_VolumeMusic((int)(v * 128.0f));
+}

@@ -1,0 +1,31 @@
+// Audio playback: the two player volumes, the one-line sound-effect idiom and the music
+// cross-fade (fade the old piece out over half the fade length, then fade the new one in).
+#pragma once
+
+#include <cstdint>
+
+struct Sound__Type;
+struct Music__Type;
+
+struct AudioState {
+    float sound_volume;                // 0..1, every effect channel
+    float music_volume;                // 0..1
+    Music__Type* pending_music;        // faded in once the current piece has faded out
+    int32_t pending_loops;             // -1: forever
+    float pending_fade_seconds;
+    bool hook_registered;              // the finished notification is armed for a cross-fade
+};
+
+extern AudioState Audio;
+
+int play_sound(Sound__Type* sound, int loops);  // channel, or -1 (line printed)
+void play_sound_named(const char* name);        // load_sound + play once; missing plays nothing
+void play_music_looping(Music__Type* music);     // stop, then loop forever
+void play_music_faded(Music__Type* music, int loops, float seconds);
+void stop_music();                               // clears the pending piece first
+void set_sound_volume(float v);
+void set_music_volume(float v);
+// Called at the start of every step: starts the pending fade-in once the mixer has reported
+// that the faded-out piece finished. The mixer's own callback only raises a flag, because
+// calling the mixer from its callback (or under a lock it also takes) deadlocks.
+void audio_update();

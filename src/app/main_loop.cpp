@@ -1,0 +1,114 @@
+// The main loop: one pass drains the events, runs as many fixed 1/60 s steps as the elapsed
+// real time allows, draws and presents one frame. Without vertical sync (virtual displays,
+// some drivers) the pass sleeps to the display's refresh rate instead of spinning a core.
+#include <SDL.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "app/app.h"
+#include "app/audio.h"
+#include "app/input.h"
+#include "app/window_state.h"
+#include "assets/assets.h"
+#include "render/frame.h"
+#include "screens/game_screen.h"
+#include "screens/menu.h"
+
+ScreenId active_screen;
+ScreenId requested_screen;
+
+struct LoopState {
+    float accumulator;      // real seconds not yet consumed by steps
+    uint64_t frequency;     // performance-counter ticks per second; 0 before the first pass
+    uint64_t last_counter;  // counter at the end of the previous pass
+    uint64_t pace_deadline; // when the next paced pass may start (no vsync only)
+};
+static LoopState loop;
+
+static void handle_event(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_TEXTINPUT: input_add_text(e.text.text); break;
+    case SDL_MOUSEWHEEL: input_set_wheel((float)e.wheel.x, (float)e.wheel.y); break;
+    case SDL_CONTROLLERDEVICEADDED: input_open_controller(); break;
+    case SDL_CONTROLLERDEVICEREMOVED: input_close_controller(); break;
+    case SDL_QUIT:
+        stop_music();
+        App.running = false;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED) App.maximized = true;
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED) App.maximized = false;
+        break;
+    case SDL_KEYDOWN: {
+        bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
+        SDL_Keycode key = e.key.keysym.sym;
+        if ((key == SDLK_RETURN && alt) || key == SDLK_F11) set_fullscreen(!App.fullscreen);
+        break;
+    }
+    default: break;
+    }
+}
+
+static void run_step(float dt) {
+    audio_update();
+    input_snapshot();
+    if (requested_screen != active_screen) {
+        active_screen = requested_screen;
+        play_music_looping(load_music(active_screen == ScreenMenu ? "menu.ogg" : "garden.ogg", nullptr, nullptr));
+    }
+    cursor_reset();
+    if (active_screen == ScreenMenu) menu_update(dt);
+    else game_update(dt);
+    memset(Input.text, 0, sizeof Input.text);
+    App.step_count++;
+    Input.wheel_x = 0;
+    Input.wheel_y = 0;
+}
+
+// Sleeps out the rest of one display refresh when the swap did not wait for one.
+static void pace_pass() {
+    if (SDL_GL_GetSwapInterval() != 0) return;
+    SDL_DisplayMode mode;
+    int hz = 60;
+    int display = SDL_GetWindowDisplayIndex(App.window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    uint64_t period = loop.frequency / (uint64_t)hz;
+    uint64_t now = SDL_GetPerformanceCounter();
+    // Deadlines advance by whole periods so the average rate is exact; after a stall the
+    // schedule restarts from now rather than racing to catch up.
+    if (loop.pace_deadline == 0 || now > loop.pace_deadline + period) loop.pace_deadline = now;
+    loop.pace_deadline += period;
+    if (now < loop.pace_deadline) {
+        uint64_t wait_ns = (loop.pace_deadline - now) * 1000000000ull / loop.frequency;
+        timespec ts = {(time_t)(wait_ns / 1000000000ull), (long)(wait_ns % 1000000000ull)};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+void run_frame() {
+    float dt = 1.0f / App.tick_rate;
+    if (loop.frequency == 0) {
+        loop.frequency = SDL_GetPerformanceFrequency();
+        loop.last_counter = SDL_GetPerformanceCounter();
+    }
+    App.fullscreen = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_FULLSCREEN) != 0;
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle_event(e);
+
+    while (loop.accumulator >= dt) {
+        run_step(dt);
+        loop.accumulator -= dt;
+    }
+
+    draw_frame();
+    SDL_GL_SwapWindow(App.window);
+    pace_pass();
+
+    uint64_t now = SDL_GetPerformanceCounter();
+    loop.accumulator += (float)(now - loop.last_counter) / (float)loop.frequency;
+    loop.last_counter = now;
+
+    if (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(App.window);
+}

@@ -1,0 +1,170 @@
+// Window-state file and fullscreen switch.
+#include "app/window_state.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/audio.h"
+
+static void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+static uint32_t get32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+static uint32_t float_bits(float f) {
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+static float bits_float(uint32_t u) {
+    float f;
+    memcpy(&f, &u, 4);
+    return f;
+}
+static float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+void window_state_encode(const WindowStateRecord& r, uint8_t out[WINDOW_STATE_BYTES]) {
+    put32(out + 0, float_bits(r.sound_volume));
+    put32(out + 4, float_bits(r.music_volume));
+    put32(out + 8, (uint32_t)r.x);
+    put32(out + 12, (uint32_t)r.y);
+    put32(out + 16, (uint32_t)r.width);
+    put32(out + 20, (uint32_t)r.height);
+    put32(out + 24, (uint32_t)r.display_index);
+    out[28] = r.fullscreen ? 1 : 0;
+    out[29] = r.maximized ? 1 : 0;
+}
+
+WindowStateRecord window_state_decode(const uint8_t in[WINDOW_STATE_BYTES]) {
+    WindowStateRecord r;
+    r.sound_volume = bits_float(get32(in + 0));
+    r.music_volume = bits_float(get32(in + 4));
+    r.x = (int32_t)get32(in + 8);
+    r.y = (int32_t)get32(in + 12);
+    r.width = (int32_t)get32(in + 16);
+    r.height = (int32_t)get32(in + 20);
+    r.display_index = (int32_t)get32(in + 24);
+    r.fullscreen = in[28] != 0;
+    r.maximized = in[29] != 0;
+    return r;
+}
+
+static int32_t clamp_axis(int32_t pos, int32_t size, int32_t edge, int32_t extent) {
+    if ((uint32_t)pos == SDL_WINDOWPOS_CENTERED) return pos;
+    if (pos < edge) pos = edge;
+    if (pos + size >= edge + extent) pos = edge + extent - size;
+    return pos;
+}
+
+void window_clamp_to_display(int32_t* x, int32_t* y, int32_t width, int32_t height, SDL_Rect display) {
+    *x = clamp_axis(*x, width, display.x, display.w);
+    *y = clamp_axis(*y, height, display.y, display.h);
+}
+
+bool window_state_path(const char* base_path, char out[1024]) {
+    memset(out, 0, 1024);
+    const char* base = base_path ? base_path : "";
+    int n = snprintf(out, 1024, "%s%s", base, "state.dat");
+    if (n < 0 || n >= 1024) {
+        printf("Program state path is too long: %s\n", base);
+        memset(out, 0, 1024);
+        return false;
+    }
+    return true;
+}
+
+bool window_state_read(const char* path, WindowStateRecord* out) {
+    struct stat st;
+    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return false;  // first run: defaults
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        printf("Failed to open program state file: %s\n", path);
+        return false;
+    }
+    uint8_t bytes[WINDOW_STATE_BYTES];
+    size_t got = fread(bytes, WINDOW_STATE_BYTES, 1, f);
+    fclose(f);
+    if (got != 1) {
+        printf("Failed to read program state file: %s\n", path);
+        return false;
+    }
+    *out = window_state_decode(bytes);
+    return true;
+}
+
+bool window_state_write(const char* path, const WindowStateRecord& r) {
+    FILE* f = fopen(path, "wb");
+    if (!f) {
+        printf("Failed to open program state file: %s\n", path);
+        return false;
+    }
+    uint8_t bytes[WINDOW_STATE_BYTES];
+    window_state_encode(r, bytes);
+    size_t put = fwrite(bytes, WINDOW_STATE_BYTES, 1, f);
+    if (fclose(f) != 0) put = 0;
+    if (put != 1) {
+        printf("Failed to write program state file: %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+void restore_window_state() {
+    char path[1024];
+    if (!window_state_path(App.base_path, path)) return;
+    WindowStateRecord r;
+    if (!window_state_read(path, &r)) return;
+
+    set_sound_volume(clamp01(r.sound_volume));
+    set_music_volume(clamp01(r.music_volume));
+
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(r.display_index, &display) != 0) {
+        printf("Previous display no longer available, aborting window bounds restore!\n");
+    } else {
+        window_clamp_to_display(&r.x, &r.y, r.width, r.height, display);
+        SDL_SetWindowSize(App.window, r.width, r.height);
+        SDL_SetWindowPosition(App.window, r.x, r.y);
+    }
+    if (r.maximized) SDL_MaximizeWindow(App.window);
+    set_fullscreen(r.fullscreen);
+}
+
+void save_window_state() {
+    WindowStateRecord r = {};
+    r.sound_volume = Audio.sound_volume;
+    r.music_volume = Audio.music_volume;
+    SDL_RestoreWindow(App.window);  // a maximized window then reports its normal bounds
+    if (App.fullscreen) {
+        r.x = App.windowed_x;
+        r.y = App.windowed_y;
+        r.width = App.windowed_width;
+        r.height = App.windowed_height;
+    } else {
+        SDL_GetWindowPosition(App.window, &r.x, &r.y);
+        SDL_GetWindowSize(App.window, &r.width, &r.height);
+    }
+    r.fullscreen = App.fullscreen;
+    r.maximized = App.maximized;
+    r.display_index = SDL_GetWindowDisplayIndex(App.window);
+
+    char path[1024];
+    if (!window_state_path(App.base_path, path)) return;
+    window_state_write(path, r);
+}
+
+void set_fullscreen(bool on) {
+    if (on == App.fullscreen) return;
+    if (on) {
+        if (App.maximized) SDL_RestoreWindow(App.window);
+        SDL_GetWindowPosition(App.window, &App.windowed_x, &App.windowed_y);
+        SDL_GetWindowSize(App.window, &App.windowed_width, &App.windowed_height);
+        if (App.maximized) SDL_MaximizeWindow(App.window);
+    }
+    SDL_SetWindowFullscreen(App.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    App.fullscreen = on;
+}

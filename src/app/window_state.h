@@ -1,0 +1,31 @@
+// Window-state file: "state.dat" beside the executable keeps both volumes and the window's
+// normal bounds, display, fullscreen and maximized state, 30 little-endian bytes.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+struct WindowStateRecord {
+    float sound_volume, music_volume;
+    int32_t x, y, width, height;  // normal (not maximized, not fullscreen) bounds
+    int32_t display_index;        // -1 when SDL could not tell
+    bool fullscreen, maximized;
+};
+
+enum { WINDOW_STATE_BYTES = 30 };
+
+void restore_window_state();  // after start-up, while the window is still hidden
+void save_window_state();     // after the main loop ends
+void set_fullscreen(bool on);
+
+// ---- the pure halves, used by the above and by tests ----
+
+void window_state_encode(const WindowStateRecord& r, uint8_t out[WINDOW_STATE_BYTES]);
+WindowStateRecord window_state_decode(const uint8_t in[WINDOW_STATE_BYTES]);
+// Keeps a window of the given size on the display (a CENTERED coordinate passes through).
+void window_clamp_to_display(int32_t* x, int32_t* y, int32_t width, int32_t height, SDL_Rect display);
+// base_path + "state.dat" in a 1024-byte buffer; false (and one line) when it does not fit.
+bool window_state_path(const char* base_path, char out[1024]);
+bool window_state_read(const char* path, WindowStateRecord* out);  // prints the Part's lines
+bool window_state_write(const char* path, const WindowStateRecord& r);

@@ -1,0 +1,107 @@
+// Asset pack reader. The whole file is validated before anything is used: a directory,
+// name or data range that reaches past the end of the file rejects the pack whole, so no
+// later lookup can read outside the image.
+#include "assets/pack.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+PackState Pack;
+
+static const char* pack_fail_line = "[Assets]: Failed to load assets NPAK file!\n";
+enum : uint32_t { PACK_VERSION = 1, PACK_MAGIC = 0x4B41504E };  // "NPAK"
+enum : uint64_t { PACK_HEADER_BYTES = 24, PACK_RECORD_FIXED_BYTES = 17 };  // NUL + two u64
+
+static uint64_t read_u64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; i--) v = v << 8 | p[i];
+    return v;
+}
+static uint32_t read_u32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+bool pack_open_image(uint8_t* image, uint64_t size) {
+    Pack.image = image;
+    Pack.image_size = size;
+    if (size < PACK_HEADER_BYTES || read_u32(image) != PACK_VERSION || read_u32(image + 4) != PACK_MAGIC) {
+        printf("%s", pack_fail_line);
+        return false;
+    }
+    uint64_t count = read_u64(image + 8);
+    uint64_t at = read_u64(image + 16);
+    // Every record takes at least 17 bytes, which also bounds the entry table's allocation.
+    if (at > size || count > (size - at) / PACK_RECORD_FIXED_BYTES) {
+        printf("%s", pack_fail_line);
+        return false;
+    }
+    PackEntry* entries = (PackEntry*)calloc(count ? count : 1, sizeof(PackEntry));
+    if (!entries) {
+        printf("%s", pack_fail_line);
+        return false;
+    }
+    for (uint64_t i = 0; i < count; i++) {
+        const uint8_t* nul = (const uint8_t*)memchr(image + at, 0, size - at);
+        uint64_t name_length = nul ? (uint64_t)(nul - (image + at)) : 0;
+        if (!nul || size - at - name_length < PACK_RECORD_FIXED_BYTES) {
+            free(entries);
+            printf("%s", pack_fail_line);
+            return false;
+        }
+        PackEntry* e = &entries[i];
+        e->name = (const char*)(image + at);
+        e->offset = read_u64(nul + 1);
+        e->size = read_u64(nul + 9);
+        if (e->offset > size || e->size > size - e->offset) {  // no offset + size overflow
+            free(entries);
+            printf("%s", pack_fail_line);
+            return false;
+        }
+        at += name_length + PACK_RECORD_FIXED_BYTES;
+    }
+    Pack.entries = entries;
+    Pack.entry_count = count;
+    Pack.loaded = true;
+    return true;
+}
+
+void load_pack() {
+    FILE* f = fopen("assets.npak", "rb");
+    struct stat st;
+    if (!f || fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (f) fclose(f);
+        printf("%s", pack_fail_line);
+        return;
+    }
+    uint64_t size = (uint64_t)st.st_size;
+    uint8_t* image = (uint8_t*)malloc(size ? size : 1);
+    bool ok = image && fread(image, 1, size, f) == size;
+    fclose(f);
+    if (!ok) {
+        free(image);
+        printf("%s", pack_fail_line);
+        return;
+    }
+    pack_open_image(image, size);
+}
+
+bool pack_find(const char* relative_path, const uint8_t** bytes, uint64_t* size) {
+    if (!Pack.loaded) return false;
+    // Linear scan: runs only when an asset is first requested.
+    for (uint64_t i = 0; i < Pack.entry_count; i++) {
+        if (strcmp(Pack.entries[i].name, relative_path) != 0) continue;
+        *bytes = Pack.image + Pack.entries[i].offset;
+        *size = Pack.entries[i].size;
+        return true;
+    }
+    return false;
+}
+
+void free_pack() {
+    free(Pack.image);
+    free(Pack.entries);
+    Pack = PackState{};
+}

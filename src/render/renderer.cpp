@@ -1,0 +1,174 @@
+// Renderer core. Shader files hold both stages; each compile puts a version line and a
+// stage macro in front of the file text, so the file selects its half with #ifdef.
+#include "render/renderer.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "assets/assets.h"
+
+RendererState renderer;
+static FreeAtExit<Array<Vertex>> vertices_release{&renderer.vertices};
+
+static const char* vertex_prefix = "#version 330\n#define VERT_SHADER 1\n";
+static const char* fragment_prefix = "#version 330\n#define FRAG_SHADER 1\n";
+
+static const GLenum gl_modes[] = {GL_POINTS,         GL_LINE_STRIP,     GL_LINE_LOOP, GL_LINES,
+                                  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN,   GL_TRIANGLES};
+
+void mat4_identity(float m[16]) {
+    memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+void renderer_gl_setup() {
+    if (SDL_GL_SetSwapInterval(1) == 0) printf("[OpenGL]: VSync Enabled!\n");
+    printf("[OpenGL]: GPU Renderer   : %s\n", (const char*)glGetString(GL_RENDERER));
+    printf("[OpenGL]: GPU Vendor     : %s\n", (const char*)glGetString(GL_VENDOR));
+    printf("[OpenGL]: OpenGL Version : %s\n", (const char*)glGetString(GL_VERSION));
+    printf("[OpenGL]: GLSL Version   : %s\n", (const char*)glGetString(GL_SHADING_LANGUAGE_VERSION));
+    glGenVertexArrays(1, &renderer.vertex_array_object);
+    glBindVertexArray(renderer.vertex_array_object);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    glEnable(GL_BLEND);
+    glGenBuffers(1, &renderer.uniform_buffer);
+}
+
+void renderer_init() {
+    renderer.basic_shader = load_shader("basic.shader", nullptr, nullptr);
+    renderer.vertex_layout = (VertexLayout*)calloc(1, sizeof(VertexLayout));
+    if (!renderer.vertex_layout) fatal_error("Failed to allocate vertex buffer!");
+    VertexLayout* layout = renderer.vertex_layout;
+    glGenBuffers(1, &layout->vertex_buffer);
+    layout->stride = sizeof(Vertex);
+    layout->attributes[0] = {1, 1, offsetof(Vertex, x)};  // position: 2 floats
+    layout->attributes[1] = {1, 1, offsetof(Vertex, u)};  // texture coordinates: 2 floats
+    layout->attributes[2] = {1, 3, offsetof(Vertex, r)};  // colour: 4 floats
+    mat4_identity(renderer.projection);
+    mat4_identity(renderer.view);
+    mat4_identity(renderer.model);
+    // Reserved once: with the growth rule this holds 32768 vertices and a battle never
+    // reallocates the batch.
+    renderer.vertices.reserve(16384);
+}
+
+void renderer_shutdown() {
+    renderer.vertices.free();
+    if (renderer.vertex_layout) {
+        glDeleteBuffers(1, &renderer.vertex_layout->vertex_buffer);
+        free(renderer.vertex_layout);
+        renderer.vertex_layout = nullptr;
+    }
+}
+
+void renderer_gl_shutdown() {
+    glDeleteBuffers(1, &renderer.uniform_buffer);
+    glDeleteVertexArrays(1, &renderer.vertex_array_object);
+    renderer.uniform_buffer = 0;
+    renderer.vertex_array_object = 0;
+}
+
+void push_vertex(const Vertex& v) { renderer.vertices.push(v); }
+
+void begin_batch(Texture__Type* texture) {
+    renderer.current_texture = texture;
+    renderer.current_shader = renderer.basic_shader;
+    renderer.primitive_kind = PrimTriangles;
+    renderer.vertices.count = 0;
+}
+
+void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]) {
+    memcpy(out, renderer.projection, 64);
+    memcpy(out + 64, renderer.view, 64);
+    memcpy(out + 128, renderer.model, 64);
+    int32_t has_texture = renderer.current_texture ? 1 : 0;
+    memcpy(out + 192, &has_texture, 4);
+}
+
+void flush_batch() {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, renderer.current_texture ? renderer.current_texture->texture_id : 0);
+
+    if (renderer.current_shader) {
+        GLuint program = renderer.current_shader->program;
+        GLuint block = glGetUniformBlockIndex(program, "Uniforms");
+        glUseProgram(program);
+        if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 0);
+    } else {
+        glUseProgram(0);
+    }
+
+    uint8_t uniforms[UNIFORM_BLOCK_BYTES];
+    renderer_build_uniforms(uniforms);
+    glBindBuffer(GL_UNIFORM_BUFFER, renderer.uniform_buffer);
+    glBufferData(GL_UNIFORM_BUFFER, UNIFORM_BLOCK_BYTES, uniforms, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    VertexLayout* layout = renderer.vertex_layout;
+    u64 count = renderer.vertices.count;
+    glBindBuffer(GL_ARRAY_BUFFER, layout->vertex_buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(count * sizeof(Vertex)), renderer.vertices.items, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (count == 0) return;
+
+    glBindBuffer(GL_ARRAY_BUFFER, layout->vertex_buffer);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, renderer.uniform_buffer);
+    for (GLuint slot = 0; slot < 16; slot++) {
+        const VertexAttribute& a = layout->attributes[slot];
+        if (!a.enabled) continue;
+        GLint components = a.component_code <= 3 ? (GLint)a.component_code + 1 : 0;
+        glVertexAttribPointer(slot, components, GL_FLOAT, GL_FALSE, (GLsizei)layout->stride, (const void*)(uintptr_t)a.offset);
+        glEnableVertexAttribArray(slot);
+    }
+    GLenum mode = (uint32_t)renderer.primitive_kind <= PrimTriangles ? gl_modes[renderer.primitive_kind] : GL_POINTS;
+    glDrawArrays(mode, 0, (GLsizei)count);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+static void print_log(const char* what, GLuint object, bool program) {
+    GLint length = 0;
+    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    char* log = (char*)calloc(1, length > 0 ? (size_t)length + 1 : 1);
+    if (!log) return;
+    if (program) glGetProgramInfoLog(object, length, nullptr, log);
+    else glGetShaderInfoLog(object, length, nullptr, log);
+    printf("[OpenGL]: Failed to %s shader:\n%s\n", what, log);
+    free(log);
+}
+
+uint32_t compile_shader_stage(const char* source, size_t length, uint32_t stage) {
+    const char* prefix = stage == GL_VERTEX_SHADER ? vertex_prefix : stage == GL_FRAGMENT_SHADER ? fragment_prefix : "";
+    GLuint shader = glCreateShader(stage);
+    const char* strings[2] = {prefix, source};
+    GLint lengths[2] = {-1, (GLint)length};
+    glShaderSource(shader, 2, strings, lengths);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    print_log("compile", shader, false);
+    return 0;
+}
+
+Shader__Type* link_shader_program(const char* source, size_t length) {
+    Shader__Type* shader = (Shader__Type*)calloc(1, sizeof(Shader__Type));
+    if (!shader) fatal_error("Failed to allocate shader!");
+    GLuint vs = compile_shader_stage(source, length, GL_VERTEX_SHADER);
+    GLuint fs = compile_shader_stage(source, length, GL_FRAGMENT_SHADER);
+    shader->program = glCreateProgram();
+    if (vs) glAttachShader(shader->program, vs);
+    if (fs) glAttachShader(shader->program, fs);
+    glLinkProgram(shader->program);
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(shader->program, GL_LINK_STATUS, &ok);
+    if (!ok) print_log("link", shader->program, true);
+    return shader;
+}

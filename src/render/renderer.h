@@ -1,0 +1,77 @@
+// Renderer core: owns every GL object the game draws with. Callers fill one pending vertex
+// batch and flush it; a flush uploads the uniform block and the vertices and issues one
+// glDrawArrays with whatever texture, shader, matrices and primitive are current.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers.h"
+
+struct Texture__Type;
+struct Shader__Type;
+
+struct Vertex {
+    float x, y;        // window pixels, field units, or local units under the model matrix
+    float u, v;        // 0..1, v = 0 is the image's top row
+    float r, g, b, a;  // colour multiplier (above 1 brightens a texture)
+};
+static_assert(sizeof(Vertex) == 32, "one vertex is eight floats");
+
+struct Color {
+    float r, g, b, a;
+};
+struct Rect {
+    float x, y, w, h;
+};
+
+enum PrimitiveKind : int32_t {
+    PrimPoints = 0,
+    PrimLineStrip = 1,
+    PrimLineLoop = 2,
+    PrimLines = 3,
+    PrimTriangleStrip = 4,
+    PrimTriangleFan = 5,
+    PrimTriangles = 6,  // any larger value draws points
+};
+
+struct VertexAttribute {
+    uint8_t enabled;
+    uint32_t component_code;  // 0..3 = 1..4 floats; other codes pass 0 components
+    uint64_t offset;          // bytes into the vertex
+};
+
+struct VertexLayout {
+    uint64_t stride;                  // 32
+    uint32_t vertex_buffer;           // GL buffer name
+    VertexAttribute attributes[16];   // the slot number is the attribute location
+};
+
+struct RendererState {
+    PrimitiveKind primitive_kind;    // of the pending batch
+    VertexLayout* vertex_layout;     // owned
+    Shader__Type* basic_shader;      // "basic.shader"
+    Shader__Type* current_shader;    // used by the next flush, or none
+    Texture__Type* current_texture;  // bound by the next flush, or none
+    float projection[16], view[16], model[16];  // column-major
+    Array<Vertex> vertices;          // the pending batch
+    uint32_t vertex_array_object;    // bound for the whole run
+    uint32_t uniform_buffer;
+    Shader__Type* text_shader;       // "text.shader", or none
+};
+
+extern RendererState renderer;
+
+enum { UNIFORM_BLOCK_BYTES = 196 };  // std140: three mat4 then one int
+
+void renderer_gl_setup();     // vsync, info lines, VAO, blending, uniform buffer
+void renderer_init();         // basic shader, vertex layout, identity matrices, batch storage
+void renderer_shutdown();     // batch, vertex buffer and layout (before the asset cache goes)
+void renderer_gl_shutdown();  // uniform buffer and VAO (just before the context goes)
+void push_vertex(const Vertex& v);  // appends; never flushes
+void begin_batch(Texture__Type* texture);  // basic shader, triangles, empty batch
+void flush_batch();                        // draws the pending vertices; keeps them
+uint32_t compile_shader_stage(const char* source, size_t length, uint32_t stage);  // 0 on failure
+Shader__Type* link_shader_program(const char* source, size_t length);  // a handle even on failure
+void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]);        // the bytes flush uploads
+void mat4_identity(float m[16]);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets everything up like run.sh, then runs the whole test suite. Drawing tests need a display:
+# an Xvfb (Mesa's llvmpipe gives OpenGL 3.3 core there) is started on a free display number
+# and stopped afterwards; audio goes to SDL's dummy driver.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+
+display=99
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
+Xvfb ":${display}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
+
+export DISPLAY=":${display}"
+export SDL_VIDEODRIVER=x11
+export SDL_AUDIODRIVER=dummy
+export LIBGL_ALWAYS_SOFTWARE=1
+
+ctest --test-dir build --output-on-failure -j 2
+
+# Fuzz targets: a sanitizer build with clang, replaying the saved corpora and then fuzzing
+# each parser briefly.
+if command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j "$(nproc)" --target fuzz_targets
+  scripts/run_fuzzers.sh build-fuzz
+fi
+echo "All tests passed."
