@@ -7,6 +7,8 @@
 // out in that order, 16-byte aligned, after the header; the directory follows the data. The
 // same tree always gives the same bytes. The output is written beside and renamed into
 // place, so a failed run never leaves a half-written pack.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
     pack.replace(0, 24, header);
 
     fs::path temp = output;
-    temp += ".tmp";
+    temp += ".tmp." + std::to_string(getpid());  // parallel builds never share a temp file
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(pack.data(), (std::streamsize)pack.size());
