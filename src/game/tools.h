@@ -1,0 +1,64 @@
+// Player tools and the field camera: every step turns the player's input into the camera's
+// movement, the shop choice and the use of the held tool on the field, and keeps the two
+// values the HUD shows (the home tree's whole-number health and the catching-up money).
+#pragma once
+
+#include <cstdint>
+
+#include "render/draw.h"
+
+// ---- tools (indexed like the shop slots) ----
+
+enum ToolId : int32_t {
+    TOOL_DAISY = 0,
+    TOOL_BRAMBLE = 1,
+    TOOL_HEDGE_WALL = 2,
+    TOOL_MISSILE_BELL = 3,
+    TOOL_ROCKET_PLANT = 4,
+    TOOL_FERTILIZER = 5,
+    TOOL_INSTA_GROW = 6,
+    TOOL_SHOVEL = 7,
+    TOOL_SUMMONING_BELL = 8,
+    TOOL_COUNT
+};
+
+struct Tool {
+    const char* name;
+    const char* description;
+    int32_t cost;
+    int32_t unlock_wave;  // choosable once waves_completed >= it
+    int32_t kind;         // EntityKind the tool places; 0 for items
+};
+
+extern Tool tool_table[TOOL_COUNT];  // filled by tools_fill_table (game asset loading)
+void tools_fill_table();
+
+// ---- shop and pause-button geometry (window pixels) ----
+
+Rect shop_slot_rect(int32_t i);  // half-open square of slot i
+Vec2 pause_button_centre();      // the HUD's pause icon, top-right of the window
+
+// ---- the field camera's kept matrices ----
+
+// Copies of the projection and view of the last drawn field frame, written by the field
+// drawing; pointer_to_world inverts them, so a click lands where the player saw it.
+struct FieldView {
+    float projection[16];  // column-major
+    float view[16];
+    bool kept;             // false until the field has been drawn once
+};
+extern FieldView field_view;
+
+// ---- operations ----
+
+void player_input_step(float dt);  // first action of every game step, before pausing
+void tool_try_select(int32_t i);   // choose or drop tool i, if affordable, unlocked and allowed
+void tool_use(Vec2 p);             // use the held tool at world point p
+bool can_place(int32_t col, int32_t row);
+bool can_fertilize(float x, float y);
+bool can_insta_grow(float x, float y);
+void camera_step(float dt);        // pan, keys, drag, wheel and Q/E zoom with easing
+// The world point under window point (mx, my) as the last drawn frame showed it. Before the
+// first field frame, the camera's own centre and zoom stand in for the kept matrices.
+Vec2 pointer_to_world(float mx, float my);
+Vec2 pointer_to_world_ex(float mx, float my, float window_w, float window_h);
