@@ -24,6 +24,9 @@ struct Color {
 struct Rect {
     float x, y, w, h;
 };
+struct Vec2 {
+    float x, y;  // a point or offset; as a pivot, fractions of the quad's width and height
+};
 
 enum PrimitiveKind : int32_t {
     PrimPoints = 0,
