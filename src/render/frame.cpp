@@ -1,23 +1,84 @@
-// Frame composition.
+// Frame composition. There is no virtual resolution here: one unit is one window pixel,
+// origin top-left, y down. Screens that lay out for 1280 × 720 compute their own fit scale.
 #include "render/frame.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstring>
+
 #include "app/app.h"
+#include "app/input.h"
+#include "assets/assets.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
 
+// Cursor cells of "hud.png" (128-pixel squares in the row at y 256).
+static const Rect cursor_cells[] = {
+    {384.0f, 256.0f, 128.0f, 128.0f},  // CURSOR_POINTER
+    {512.0f, 256.0f, 128.0f, 128.0f},  // CURSOR_POINTER_ALT
+};
+
 CursorState cursor;
+// Set again by the menu's start-up; starting at 2.0 keeps the cursor visible before that.
+float ui_scale = 2.0f;
 
 void cursor_reset() { cursor = CursorState{}; }
 
+static void cursor_draw() {
+    if (cursor.kind < CURSOR_POINTER || cursor.kind > CURSOR_CUSTOM) return;
+    float k = ui_scale * 0.25f;
+    Texture__Type* sheet = cursor.texture ? cursor.texture : load_texture("hud.png", nullptr, nullptr);
+    if (!sheet) return;
+    Rect source;
+    float cx, cy;
+    if (cursor.kind == CURSOR_CUSTOM) {
+        source = cursor.source;
+        if (source.w == 0.0f) source.w = (float)(int32_t)sheet->width;
+        if (source.h == 0.0f) source.h = (float)(int32_t)sheet->height;
+        cx = Input.mouse_x + source.w * cursor.offset.x;
+        cy = Input.mouse_y + source.h * cursor.offset.y;
+    } else {
+        // The pointer's tip sits 4 scaled pixels into the cell, so the picture's top-left
+        // corner goes that far above and left of the mouse point.
+        source = cursor_cells[cursor.kind];
+        cx = Input.mouse_x + 64.0f * k - 4.0f * ui_scale;
+        cy = Input.mouse_y + 64.0f * k - 4.0f * ui_scale;
+    }
+    const Color white = {1, 1, 1, 1};
+    draw_texture_ex(sheet, cx, cy, k, k, 0.0f, nullptr, &source, &white);
+}
+
 void draw_frame() {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(App.window, &w, &h);
-    glViewport(0, 0, w, h);
+    SDL_GetWindowSize(App.window, &w, &h);
+    // A window caught mid-minimise can report 0: keep the projection finite.
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (active_screen == ScreenMenu) menu_draw();
-    else game_draw();
+    // Blending again every frame: a screen may have changed it for an effect.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    glEnable(GL_BLEND);
+    glViewport(0, 0, w, h);
+
+    // Orthographic: left 0, right w, top 0, bottom h, near 0, far 1.
+    float* p = renderer.projection;
+    memset(p, 0, 16 * sizeof(float));
+    p[0] = 2.0f / (float)w;
+    p[5] = -2.0f / (float)h;
+    p[10] = -2.0f;
+    p[12] = -1.0f;
+    p[13] = 1.0f;
+    p[14] = -1.0f;
+    p[15] = 1.0f;
+    mat4_identity(renderer.view);
+
+    switch (active_screen) {
+    case ScreenMenu: menu_draw(); break;
+    case ScreenGame: game_draw(); break;
+    default: break;
+    }
+    cursor_draw();
 }
