@@ -8,7 +8,6 @@
 
 #include "assets/assets.h"
 #include "game/waves.h"
-#include "render/draw.h"
 #include "render/renderer.h"
 
 // ---- tiles ----
@@ -27,7 +26,7 @@ enum NeighbourBits : int32_t {
     NB_S = 0x10, NB_SW = 0x20, NB_W = 0x40, NB_NW = 0x80,
 };
 
-enum { TILE_UNITS = 256 };  // world units per tile side, and pixels per tileset cell
+constexpr int32_t TILE_UNITS = 256;  // world units per tile side, and pixels per tileset cell
 
 struct Tile {
     int32_t type;        // TileType
@@ -131,9 +130,13 @@ Tile* level_tile(int32_t col, int32_t row);        // null outside the field
 void auto_tile_cell(int32_t neighbours, int32_t* column, int32_t* row);
 void lanes_layout();                               // the eight lanes from the field size, none active
 
-// Seeds the generator from the clock once a level is built, so play is not repeatable;
-// the soak test replaces it with a fixed seed.
+// Seams for headless runs. game_start builds its field through level_load_hook (level_load
+// by default; tests build from a picture in memory), and level_build ends by calling
+// level_reseed_hook, which seeds the generator from the clock so play after loading is not
+// repeatable (a soak test puts a fixed seed there instead).
+using LevelLoadFn = void (*)(const char* name, uint32_t seed);
 using ReseedFn = void (*)();
+extern LevelLoadFn level_load_hook;
 extern ReseedFn level_reseed_hook;
 
 int64_t game_start();  // new game on "level00.png"; returns the home tree's pool index

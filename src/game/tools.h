@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/draw.h"
+#include "render/renderer.h"
 
 // ---- tools (indexed like the shop slots) ----
 
@@ -30,8 +30,7 @@ struct Tool {
     int32_t kind;         // EntityKind the tool places; 0 for items
 };
 
-extern Tool tool_table[TOOL_COUNT];  // filled by tools_fill_table (game asset loading)
-void tools_fill_table();
+extern const Tool tool_table[TOOL_COUNT];  // compiled in; the shop shows names and descriptions
 
 // ---- shop and pause-button geometry (window pixels) ----
 
