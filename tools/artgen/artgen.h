@@ -1,0 +1,34 @@
+// The asset generator's areas. Each gen_* writes its files under the asset root; the art_*
+// portraits are the single frames the HUD icons and the tutorial pages reuse.
+#pragma once
+
+#include <string>
+
+#include "canvas.h"
+
+// ---- generators, one per area ----------------------------------------------------------------
+void gen_plants(const std::string& root);   // entity/daisy … entity/rocket_plant
+void gen_enemies(const std::string& root);  // entity/grunt … entity/goliath
+void gen_props(const std::string& root);    // projectiles, home tree, coins, explosion
+void gen_tiles(const std::string& root);    // tilesets and levels/level00.png
+void gen_effects(const std::string& root);  // particles, decals, shadow, border
+void gen_hud(const std::string& root);      // hud.png
+void gen_pages(const std::string& root, const std::string& font_path);     // title, credits, link overlays
+void gen_tutorial(const std::string& root, const std::string& font_path);  // tutorial/00 … 08
+
+// ---- portraits (art resolution, outlined) ------------------------------------------------------
+enum ArtPlant { ART_DAISY, ART_BRAMBLE, ART_HEDGE_WALL, ART_BELL_PLANT, ART_ROCKET_PLANT, ART_PLANT_COUNT };
+enum ArtEnemy { ART_GRUNT, ART_SOLDIER, ART_BARBARIAN, ART_DRIPPER, ART_GOLIATH, ART_ENEMY_COUNT };
+enum ArtCoin { ART_COPPER, ART_SILVER, ART_GOLD };
+
+int plant_stage_count(int plant);          // growth stages: the last stage index
+Image art_plant(int plant, int stage);     // 64 x 64
+Image art_enemy(int enemy, int frame);     // 64 x 64 (the goliath 256 x 192)
+Image art_home_tree(int frame);            // 256 x 256
+Image art_coin(int coin, int frame);       // 32 x 32
+Image art_rocket(int frame);               // 80 x 80, pointing right
+Image art_item_icon(int item);             // 32 x 32: 0 fertilizer, 1 insta-grow, 2 shovel, 3 summoning bell
+
+// Small shared scene pieces.
+void draw_mound(Image& img, float cx, float cy, float rx, float ry);  // a planting mound of soil
+void draw_glow_eye(Image& img, int x, int y, int size);               // a tar creature's glowing eye

@@ -1,0 +1,28 @@
+// artgen: draws every picture, tileset, level and animation set of the game into the loose
+// asset tree. Usage: artgen <asset root> [font.ttf]. Same inputs, byte-identical files.
+#include <cstdio>
+#include <string>
+
+#include "artgen.h"
+
+#ifndef ARTGEN_FONT
+#define ARTGEN_FONT "data/fonts/helsinki.ttf"
+#endif
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: artgen <asset root> [font.ttf]\n");
+        return 1;
+    }
+    std::string root = argv[1];
+    std::string font = argc > 2 ? argv[2] : ARTGEN_FONT;
+    gen_plants(root);
+    gen_enemies(root);
+    gen_props(root);
+    gen_tiles(root);
+    gen_effects(root);
+    gen_hud(root);
+    gen_pages(root, font);
+    gen_tutorial(root, font);
+    return 0;
+}
