@@ -1,0 +1,333 @@
+// The entity model: the type table, the pool with its spawn, release and queries, and the
+// per-step update that drives every entity in a fixed order. The kinds' own behaviour lives
+// in plants.cpp, enemies.cpp, projectiles.cpp and coins.cpp.
+//
+// Sections: the type table · the pool · helpers · pool operations · queries · the step.
+
+#include "game/entity.h"
+
+#include <cassert>
+#include <cmath>
+#include <iterator>
+
+#include "app/audio.h"
+#include "assets/assets.h"
+#include "core/random.h"
+#include "game/entity_routines.h"
+
+// ---- the type table ----------------------------------------------------------------------
+
+// Death sounds: tar creatures burst wetly, shots splat.
+#define TAR_SOUNDS  {"splat_wet_000.wav", "splat_wet_001.wav", "splat_wet_002.wav"}
+#define SHOT_SOUNDS {"splat_000.wav", "splat_001.wav", "splat_002.wav"}
+#define NO_SOUNDS   {}
+
+// Each row takes two lines: identity and numbers (lengths in tiles), then growth stages,
+// death effects and coins. Row 0 is empty but for its default state.
+const EntityType entity_type_table[ENTITY_COUNT] = {
+//   texture_path                   anim_path                       category        default_state flags update               health damage speed range radius altitude hit_mask  sprite_offset  size
+//   growth_times (s per stage)     death_sounds                    burst_particle  blob_particle      blob     splat_decal        splat     coin: chance min max
+    {nullptr,                       nullptr,                        0,              STATE_IDLE,  0x00, nullptr,              0,     0,     0,    0,    0,     0,       0,        {0, 0},        {0, 0},
+     {},                            NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/daisy.png",            "entity/daisy.anm",             CAT_PLANT,      STATE_IDLE,  0x00, daisy_update,         5,     0,     0,    5,    0.3f,  0,       0,        {0, -0.4f},    {1, 1},
+     {10, 15},                      NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/bramble.png",          "entity/bramble.anm",           CAT_PLANT,      STATE_IDLE,  0x0E, bramble_update,       5,     0,     0,    0,    0.3f,  0,       0,        {0, 0},        {1, 1},
+     {150, 270, 510},               NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/hedge_wall.png",       "entity/hedge_wall.anm",        CAT_PLANT,      STATE_IDLE,  0x00, hedge_wall_update,    20,    0,     0,    0,    0.4f,  0,       0,        {0, -0.5f},    {1, 1},
+     {25, 500},                     NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/bell_plant.png",       "entity/bell_plant.anm",        CAT_PLANT,      STATE_IDLE,  0x00, bell_plant_update,    5,     0,     0,    7,    0.3f,  0,       0,        {0, -0.3f},    {1, 1},
+     {10, 15},                      NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/rocket_plant.png",     "entity/rocket_plant.anm",      CAT_PLANT,      STATE_IDLE,  0x00, rocket_plant_update,  7,     0,     0,    10,   0.3f,  0,       0,        {0, -0.4f},    {1, 1},
+     {3, 5, 10, 15},                NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/grunt.png",            "entity/grunt.anm",             CAT_ENEMY,      STATE_MOVE,  0x00, walker_update,        6,     1,     0.5f, 0,    0.3f,  0,       0,        {0, -0.25f},   {1, 1},
+     {},                            TAR_SOUNDS,                     "tar_explosion", "tar_blobs_small", 18, 26, "tar_splat_large", 8,  12,    20, 1,  4},
+    {"entity/soldier.png",          "entity/soldier.anm",           CAT_ENEMY,      STATE_MOVE,  0x00, walker_update,        12,    1,     0.65f, 4,   0.3f,  0,       0,        {0, -0.25f},   {1, 1},
+     {},                            TAR_SOUNDS,                     "tar_explosion", "tar_blobs_small", 18, 26, "tar_splat_large", 8,  12,    30, 1,  5},
+    {"entity/barbarian.png",        "entity/barbarian.anm",         CAT_ENEMY,      STATE_MOVE,  0x00, walker_update,        24,    1,     1,    0,    0.3f,  0,       0,        {0, -0.25f},   {1, 1},
+     {},                            TAR_SOUNDS,                     "tar_explosion", "tar_blobs_small", 18, 26, "tar_splat_large", 8,  12,    40, 3,  7},
+    {"entity/dripper.png",          "entity/dripper.anm",           CAT_ENEMY,      STATE_MOVE,  0x10, dripper_update,       10,    1,     0.3f, 0,    0.3f,  0,       0,        {0, -0.25f},   {1, 1},
+     {},                            TAR_SOUNDS,                     "tar_explosion", "tar_blobs_small", 24, 32, nullptr,           0,  0,     30, 2,  5},
+    {"entity/goliath.png",          "entity/goliath.anm",           CAT_ENEMY,      STATE_MOVE,  0x00, goliath_update,       375,   5,     0.15f, 0,   1.1f,  0,       0,        {0, -0.25f},   {4, 3},
+     {},                            TAR_SOUNDS,                     "tar_explosion", "tar_blobs_small", 150, 200, "tar_splat_large", 80, 100, 25, 12, 24},
+    {"entity/pollen.png",           "entity/pollen.anm",            CAT_PROJECTILE, STATE_IDLE,  0x00, nullptr,              1,     2,     5,    6,    0.1f,  0.5f,    CAT_ENEMY, {0, 0},       {0.5f, 0.5f},
+     {},                            SHOT_SOUNDS,                    nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/bell_missile.png",     "entity/bell_missile.anm",      CAT_PROJECTILE, STATE_IDLE,  0x10, bell_missile_update,  1,     1.5f,  3.5f, 9,    0.1f,  1,       CAT_ENEMY, {0, 0},       {0.5f, 0.5f},
+     {},                            SHOT_SOUNDS,                    nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/rocket.png",           "entity/rocket.anm",            CAT_PROJECTILE, STATE_IDLE,  0x00, rocket_update,        1,     40,    9,    25,   0.3f,  0.5f,    CAT_ENEMY, {0, 0},       {1.25f, 1.25f},
+     {},                            NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/tarball.png",          "entity/tarball.anm",           CAT_PROJECTILE, STATE_IDLE,  0x00, nullptr,              1,     1,     5,    6,    0.1f,  0.5f,    CAT_PLANT, {0, 0},       {0.5f, 0.5f},
+     {},                            SHOT_SOUNDS,                    nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/home_tree.png",        "entity/home_tree.anm",         CAT_HOME_TREE,  STATE_IDLE,  0x00, nullptr,              100,   0,     0,    0,    1.4f,  0,       0,        {0, -0.8f},    {3, 3},
+     {},                            NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/coin_copper.png",      "entity/coin_copper.anm",       CAT_COIN,       STATE_IDLE,  0x00, coin_update,          1,     0,     0,    0,    0.4f,  0,       0,        {0, 0},        {0.3f, 0.3f},
+     {},                            NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/coin_silver.png",      "entity/coin_silver.anm",       CAT_COIN,       STATE_IDLE,  0x00, coin_update,          1,     0,     0,    0,    0.4f,  0,       0,        {0, 0},        {0.35f, 0.35f},
+     {},                            NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/coin_gold.png",        "entity/coin_gold.anm",         CAT_COIN,       STATE_IDLE,  0x00, coin_update,          1,     0,     0,    0,    0.4f,  0,       0,        {0, 0},        {0.4f, 0.4f},
+     {},                            NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+    {"entity/explosion.png",        "entity/explosion.anm",         CAT_EXPLOSION,  STATE_IDLE,  0x00, explosion_update,     1,     150,   0,    0,    2.5f,  0,       0,        {0, 0},        {0, 0},
+     {},                            NO_SOUNDS,                      nullptr,        nullptr,           0,   0,  nullptr,           0,  0,     0,  0,  0},
+};
+static_assert(std::size(entity_type_table) == ENTITY_COUNT, "one row per entity kind");
+
+#undef TAR_SOUNDS
+#undef SHOT_SOUNDS
+#undef NO_SOUNDS
+
+// ---- the pool ----------------------------------------------------------------------------
+
+Pool<Entity> entity_pool;
+static FreeAtExit<Pool<Entity>> entity_pool_at_exit{&entity_pool};
+
+// The categories any projectile can strike: entities of other categories skip the contact
+// pass of the step, which is otherwise one walk over the pool per entity.
+static int32_t projectile_hit_categories() {
+    int32_t mask = 0;
+    for (const EntityType& row : entity_type_table)
+        if (row.category == CAT_PROJECTILE) mask |= row.hit_mask;
+    return mask;
+}
+
+// ---- helpers -----------------------------------------------------------------------------
+
+bool entity_has_clip(const Entity* entity, const char* name) {
+    return entity->anim.group && name[0] && anim_has_clip(&entity->anim, name);
+}
+
+void entity_play_clip(Entity* entity, const char* name, bool restart) {
+    if (entity->anim.group && name[0]) anim_play(&entity->anim, name, restart);
+}
+
+bool entity_has_state_clip(const Entity* entity) {
+    String name = build_clip_name(entity);
+    bool has = entity_has_clip(entity, name.c_str());
+    name.free();
+    return has;
+}
+
+void entity_play_state_clip(Entity* entity) {
+    String name = build_clip_name(entity);
+    entity_play_clip(entity, name.c_str(), false);
+    name.free();
+}
+
+void play_named_sound(const char* name) {
+    Sound__Type* sound = load_sound(name, nullptr, nullptr);
+    if (sound) play_sound(sound, 0);
+}
+
+float entity_distance(const Entity* a, const Entity* b) {
+    float dx = b->position.x - a->position.x, dy = b->position.y - a->position.y;
+    return sqrtf(dx * dx + dy * dy);
+}
+
+// ---- pool operations ---------------------------------------------------------------------
+
+uint64_t entity_spawn(int32_t kind, float x, float y, float altitude) {
+    assert(kind >= 0 && kind < ENTITY_COUNT);
+    const EntityType* row = &entity_type_table[kind];
+    const float tile = ENTITY_TILE;
+
+    Entity e = {};
+    e.category = row->category;
+    e.kind = kind;
+    e.flags = row->flags;
+    e.health = row->health;
+    e.damage = row->damage;
+    e.hit_mask = row->hit_mask;
+    e.speed = row->speed * tile;
+    e.range = row->range * tile;
+    e.radius = row->radius * tile;
+    e.altitude = row->altitude * tile;
+    e.sprite_offset = {row->sprite_offset.x * tile, row->sprite_offset.y * tile};
+    e.size = {row->size.x * tile, row->size.y * tile};
+    e.target = -1;
+    e.position = e.origin = {x, y};
+    e.scale_x = e.scale_y = 1;
+    e.tint = {1, 1, 1, 1};
+    e.alive = true;
+
+    // Until a clip is chosen by state the sprite shows the set's first clip.
+    if (row->anim_path) e.anim.group = load_anim_group(row->anim_path, nullptr, nullptr);
+    if (e.anim.group) {
+        auto* first = e.anim.group->first();
+        e.anim.clip = first ? &first->value : nullptr;
+    }
+    if (row->default_state != STATE_NONE) {
+        e.state = row->default_state;
+        if (entity_has_state_clip(&e) || e.state == STATE_DEAD) entity_play_state_clip(&e);
+        else e.state = STATE_NONE;
+    }
+    if (altitude != 0) e.altitude = altitude;
+    if (e.category == CAT_PLANT && kind != ENTITY_ROCKET_PLANT && rand_chance(50)) e.scale_x = -1;
+
+    return entity_pool.acquire(e);
+}
+
+void entity_release(int64_t index) {
+    if (index < 0 || (uint64_t)index >= entity_pool.items.count) return;
+    entity_pool.items[index].alive = false;
+    entity_pool.release((uint64_t)index);
+    // Linear: releases are rare next to steps, and no record may keep following a freed slot.
+    for (Entity& e : entity_pool.items)
+        if (e.kind != ENTITY_NONE && e.alive && e.target != -1 && !entity_get(e.target)) e.target = -1;
+}
+
+Entity* entity_get(int64_t index) {
+    if (index < 0 || (uint64_t)index >= entity_pool.items.count) return nullptr;
+    Entity* e = &entity_pool.items[index];
+    return e->alive ? e : nullptr;
+}
+
+void entities_clear() {
+    entity_pool.items.count = 0;
+    if (entity_pool.free_set.slots)
+        memset((void*)entity_pool.free_set.slots, 0, entity_pool.free_set.capacity * sizeof(entity_pool.free_set.slots[0]));
+    entity_pool.free_set.count = 0;
+}
+
+void entities_free() { entity_pool.free(); }
+
+void entity_set_state(Entity* entity, int32_t state) {
+    if (entity->state == state) return;
+    int32_t previous = entity->state;
+    entity->state = state;
+    if (entity_has_state_clip(entity) || state == STATE_DEAD) entity_play_state_clip(entity);
+    else entity->state = previous;
+}
+
+// ---- queries -----------------------------------------------------------------------------
+
+int64_t entity_find_kind(int32_t kind) {
+    for (uint64_t i = 0; i < entity_pool.items.count; i++) {
+        const Entity& e = entity_pool.items[i];
+        if (e.alive && e.kind == kind) return (int64_t)i;
+    }
+    return -1;
+}
+
+int64_t entity_query_box(float x, float y, float w, float h, int32_t categories) {
+    for (uint64_t i = 0; i < entity_pool.items.count; i++) {
+        const Entity& e = entity_pool.items[i];
+        if (e.kind == ENTITY_NONE || !e.alive || !(e.category & categories)) continue;
+        float left = e.position.x - e.size.x / 2, right = e.position.x + e.size.x / 2;
+        float top = e.position.y - e.size.y / 2, bottom = e.position.y + e.size.y / 2;
+        if (x < right && x + w > left && y < bottom && y + h > top) return (int64_t)i;
+    }
+    return -1;
+}
+
+bool entities_touch(const Entity* a, const Entity* b) {
+    if (!a->alive || !b->alive || a->state == STATE_DEAD || b->state == STATE_DEAD) return false;
+    return entity_distance(a, b) < a->radius + b->radius;
+}
+
+int64_t entity_first_touching(const Entity* entity, int32_t categories) {
+    if (!entity->alive || entity->state == STATE_DEAD) return -1;
+    for (uint64_t i = 0; i < entity_pool.items.count; i++) {
+        const Entity& e = entity_pool.items[i];
+        if (e.kind == ENTITY_NONE || !e.alive || e.state == STATE_DEAD || !(e.category & categories)) continue;
+        if (entities_touch(entity, &e)) return (int64_t)i;
+    }
+    return -1;
+}
+
+bool plant_fully_grown(const Entity* entity) {
+    return entity->category == CAT_PLANT && entity->growth_stage >= entity_stage_count(entity->kind);
+}
+
+int32_t entity_stage_count(int32_t kind) {
+    if (kind < 0 || kind >= ENTITY_COUNT) return 0;
+    const EntityType* row = &entity_type_table[kind];
+    int32_t n = 0;
+    while (n < ENTITY_MAX_GROWTH_TIMES && row->growth_times[n] > 0) n++;
+    return n;
+}
+
+// ---- the step ----------------------------------------------------------------------------
+
+// Item 2 of the step: every live projectile whose hit mask holds the entity's category and
+// whose circle overlaps it strikes it (flying contacts also count the altitude difference).
+static void entity_contacts(uint64_t index) {
+    for (uint64_t j = 0; j < entity_pool.items.count; j++) {
+        Entity* e = &entity_pool.items[index];
+        const Entity* p = &entity_pool.items[j];
+        if (p->category != CAT_PROJECTILE || p->kind == ENTITY_ROCKET || p->state == STATE_DEAD || !p->alive ||
+            !(p->hit_mask & e->category))
+            continue;
+        bool touch;
+        if ((e->flags | p->flags) & FLAG_FLYING) {
+            float dx = p->position.x - e->position.x, dy = p->position.y - e->position.y;
+            float dz = p->altitude - e->altitude;
+            touch = e->alive && e->state != STATE_DEAD && sqrtf(dx * dx + dy * dy + dz * dz) < e->radius + p->radius;
+        } else {
+            touch = entities_touch(e, p);
+        }
+        if (!touch) continue;
+        entity_damage((int64_t)index, p->damage);
+        entity_kill((int64_t)j);
+        entity_pool.items[j].velocity = {0, 0};  // the record stays in the array even when released
+    }
+}
+
+void entity_step_all(float dt) {
+    static const int32_t struck_categories = projectile_hit_categories();
+    uint64_t count = entity_pool.items.count;
+    for (uint64_t i = 0; i < count; i++) {
+        // Look the record up again at every stage: routines spawn, and a spawn may move the
+        // array; a kill without a dead clip releases the record at once.
+        Entity* e = entity_get((int64_t)i);
+        if (!e || e->kind == ENTITY_NONE) continue;
+        const EntityType* row = &entity_type_table[e->kind];
+
+        // 1. growth, or a projectile's fall
+        bool dead_projectile = false;
+        if (e->category == CAT_PLANT) {
+            plant_step(e, dt);
+        } else if (e->category == CAT_PROJECTILE) {
+            dead_projectile = e->state == STATE_DEAD;
+            if (!dead_projectile && e->kind != ENTITY_ROCKET) {
+                projectile_fall(i, dt);
+                if (!(e = entity_get((int64_t)i))) continue;
+            }
+        }
+
+        // 2. projectile contacts
+        if (!dead_projectile && (e->category & struck_categories) && e->state != STATE_DEAD &&
+            !(e->flags & FLAG_UNTARGETABLE)) {
+            entity_contacts(i);
+            if (!(e = entity_get((int64_t)i))) continue;
+        }
+
+        // 3. the kind's routine
+        if (row->update) {
+            row->update(e, i, dt);
+            if (!(e = entity_get((int64_t)i))) continue;
+        }
+
+        // 4. motion
+        e->position.x += e->velocity.x * dt;
+        e->position.y += e->velocity.y * dt;
+        e->altitude += e->vertical_speed * dt;
+        if (e->altitude < 0) e->altitude = 0;
+
+        // 5. animation: a finished one-shot clip ends the death, or returns to the default state
+        if (e->anim.clip) {
+            anim_update(&e->anim, dt);
+            if (!e->anim.clip->loop && anim_finished(&e->anim) && e->state != row->default_state) {
+                if (e->state == STATE_DEAD) {
+                    entity_release((int64_t)i);
+                    continue;
+                }
+                entity_set_state(e, row->default_state);
+            }
+        }
+
+        // 6. timers; they may end a little below 0 and stay there
+        if (e->hurt_timer > 0) e->hurt_timer -= dt;
+        if (e->fertilizer_timer > 0) e->fertilizer_timer -= dt;
+
+        // 7. no health left: the death (its effects happen only the first time)
+        if (e->health <= 0) entity_kill((int64_t)i);
+    }
+}

@@ -1,0 +1,62 @@
+// Shared inside the entity modules (entity, plants, enemies, projectiles, coins): the kinds'
+// row routines, the parts of the step that live beside their kinds, and small helpers.
+// Other subsystems use game/entity.h; tests include this header to drive routines directly.
+#pragma once
+
+#include <cstdint>
+
+#include "game/entity.h"
+
+// ---- helpers (entity.cpp) ----
+
+// Clip lookups that accept an entity without an animation set (a missing asset): such an
+// entity has no clips at all.
+bool entity_has_clip(const Entity* entity, const char* name);
+void entity_play_clip(Entity* entity, const char* name, bool restart);
+bool entity_has_state_clip(const Entity* entity);  // the clip named for its state and stage
+void entity_play_state_clip(Entity* entity);       // plays that clip without restart
+void play_named_sound(const char* name);           // fetched by name, played once; missing is silent
+float entity_distance(const Entity* a, const Entity* b);  // x and y only
+
+// ---- plants (plants.cpp) ----
+
+void plant_step(Entity* plant, float dt);  // growth, pop and fertilizer glow
+// Nearest enemy within the plant's range (ground or flying ones); ties keep the lower index.
+int64_t plant_choose_target(const Entity* plant, bool flying);
+void daisy_update(Entity* plant, uint64_t index, float dt);
+void bramble_update(Entity* plant, uint64_t index, float dt);
+void hedge_wall_update(Entity* plant, uint64_t index, float dt);
+void bell_plant_update(Entity* plant, uint64_t index, float dt);
+void rocket_plant_update(Entity* plant, uint64_t index, float dt);
+
+// ---- enemies (enemies.cpp) ----
+
+// Melee: bites the first touching entity of the categories every `interval` seconds.
+// True when the enemy is stopped (by a thing it bites, not by a passable one).
+bool enemy_bite(Entity* enemy, int32_t categories, float interval);
+void enemy_approach(Entity* enemy);  // heads straight for the home tree
+void walker_update(Entity* enemy, uint64_t index, float dt);
+void dripper_update(Entity* enemy, uint64_t index, float dt);
+void goliath_update(Entity* enemy, uint64_t index, float dt);
+
+// ---- projectiles and explosions (projectiles.cpp) ----
+
+void projectile_fall(uint64_t index, float dt);  // past its range it sinks, and dies on the ground
+void bell_missile_update(Entity* missile, uint64_t index, float dt);
+void rocket_update(Entity* rocket, uint64_t index, float dt);
+void explosion_update(Entity* explosion, uint64_t index, float dt);
+
+// ---- coins (coins.cpp) ----
+
+struct CoinKind {
+    int32_t kind;       // EntityKind
+    int32_t value;      // money when collected
+    const char* puff;   // particle kind when it vanishes unclaimed
+};
+enum { COIN_KIND_COUNT = 3 };
+extern const CoinKind coin_kinds[COIN_KIND_COUNT];  // copper, silver, gold
+
+// The last step of entity_kill. Takes a copy: the dead record's slot may already be free and
+// the first coin may take it.
+void coin_drop(const Entity& dead);
+void coin_update(Entity* coin, uint64_t index, float dt);
