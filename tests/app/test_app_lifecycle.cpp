@@ -1,0 +1,111 @@
+// The real start-up under Xvfb (OpenGL through Mesa), and the real binary run from outside.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "app/app.h"
+#include "app/window_state.h"
+#include "support/test_support.h"
+
+TEST(AppLifecycle, WindowHiddenUntilFirstFrameAndNeverBelowMinimum) {
+    install_test_fatal_box();
+    app_configure();
+    startup();
+    ASSERT_TRUE(App.running);
+    EXPECT_TRUE(SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(App.window, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_STREQ(SDL_GetWindowTitle(App.window), "VELDERWICK");
+
+    run_frame();
+    EXPECT_FALSE(SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(App.step_count, 0u) << "the first pass only draws";
+
+    SDL_SetWindowSize(App.window, 640, 480);
+    SDL_GetWindowSize(App.window, &w, &h);
+    EXPECT_GE(w, 1280);
+    EXPECT_GE(h, 720);
+
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    run_frame();
+    EXPECT_FALSE(App.running);
+    shutdown();
+}
+
+namespace {
+// A private copy of the game: <tmp>/bin/game/velderwick with <tmp>/assets linked to the real
+// tree, so the loose tree is found two levels up and nothing touches the build's state.dat.
+struct GameCopy {
+    std::string root, exe_dir;
+    GameCopy() {
+        root = make_temp_dir();
+        exe_dir = root + "bin/game/";
+        std::filesystem::create_directories(exe_dir);
+        std::filesystem::copy_file(VW_BINARY_DIR "/bin/velderwick", exe_dir + "velderwick");
+        std::filesystem::create_directory_symlink(VW_SOURCE_DIR "/assets", root + "assets");
+    }
+    // Runs the game in `root` (no pack there) for `seconds`, then asks it to quit the way a
+    // window manager's close does (SDL turns SIGTERM into its quit event).
+    int run(double seconds, std::string* output) {
+        std::string log = root + "out.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(root.c_str()) != 0) _exit(127);
+            FILE* f = freopen(log.c_str(), "w", stdout);
+            (void)f;
+            execl((exe_dir + "velderwick").c_str(), "velderwick", (char*)nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        kill(pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waitpid(pid, &status, WNOHANG) == 0 && !WIFEXITED(status)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        *output = read_file(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+}  // namespace
+
+TEST(AppLifecycle, QuitWritesStateAndNextStartRestoresIt) {
+    GameCopy game;
+    std::string out;
+    ASSERT_EQ(game.run(4.0, &out), 0) << out;
+    EXPECT_NE(out.find("[OpenGL]: GPU Renderer   : "), std::string::npos) << out;
+    EXPECT_NE(out.find("[Assets]: Failed to load assets NPAK file!\n"), std::string::npos) << "no pack in the working directory";
+    EXPECT_NE(out.find("[Assets]: Loaded asset: basic.shader\n"), std::string::npos) << "loose tree used instead";
+    std::string state = read_file(game.exe_dir + "state.dat");
+    ASSERT_EQ(state.size(), 30u);
+
+    // Move and resize through the file; the next run restores and saves the same bounds.
+    WindowStateRecord r = window_state_decode((const uint8_t*)state.data());
+    r.x = 120;
+    r.y = 80;
+    r.width = 1400;
+    r.height = 800;
+    r.sound_volume = 0.5f;
+    ASSERT_TRUE(window_state_write((game.exe_dir + "state.dat").c_str(), r));
+    ASSERT_EQ(game.run(4.0, &out), 0) << out;
+    state = read_file(game.exe_dir + "state.dat");
+    ASSERT_EQ(state.size(), 30u);
+    WindowStateRecord back = window_state_decode((const uint8_t*)state.data());
+    EXPECT_EQ(back.width, 1400);
+    EXPECT_EQ(back.height, 800);
+    EXPECT_EQ(back.x, 120);
+    EXPECT_EQ(back.y, 80);
+    EXPECT_EQ(back.sound_volume, 0.5f);
+}

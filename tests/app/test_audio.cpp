@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "app/audio.h"
+#include "assets/assets.h"
+#include "support/test_support.h"
+
+namespace {
+// Real mixer on SDL's dummy driver: the music thread runs in real time, so fades are short.
+struct CrossFade : ::testing::Test {
+    Music__Type short_piece = {}, long_piece = {};
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
+        std::string dir = make_temp_dir();
+        auto a = make_wav(3.0f, 440), b = make_wav(6.0f, 330);
+        write_file(dir + "a.wav", a.data(), a.size());
+        write_file(dir + "b.wav", b.data(), b.size());
+        short_piece.music = Mix_LoadMUS((dir + "a.wav").c_str());
+        long_piece.music = Mix_LoadMUS((dir + "b.wav").c_str());
+        ASSERT_TRUE(short_piece.music && long_piece.music);
+    }
+    void TearDown() override {
+        stop_music();
+        Mix_FreeMusic(short_piece.music);
+        Mix_FreeMusic(long_piece.music);
+        Mix_CloseAudio();
+        SDL_Quit();
+    }
+    // Runs the per-step poll until the condition holds or two seconds pass.
+    template <typename F>
+    bool steps_until(F done) {
+        for (int i = 0; i < 200; i++) {
+            audio_update();
+            if (done()) return true;
+            SDL_Delay(10);
+        }
+        return false;
+    }
+};
+}  // namespace
+
+TEST_F(CrossFade, StartsAtOnceWhenNothingPlays) {
+    play_music_faded(&short_piece, -1, 8.0f);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+    EXPECT_FALSE(Audio.hook_registered);
+    EXPECT_EQ(Audio.pending_music, nullptr);
+}
+
+TEST_F(CrossFade, SecondRequestDuringFadeOutWins) {
+    play_music_looping(&short_piece);
+    play_music_faded(&long_piece, -1, 0.2f);
+    EXPECT_EQ(Audio.pending_music, &long_piece);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    play_music_faded(&short_piece, -1, 0.2f);  // replaces the pending piece
+    play_music_faded(&long_piece, -1, 0.2f);
+    ASSERT_TRUE(steps_until([] { return !Audio.hook_registered; }));
+    EXPECT_EQ(Audio.pending_music, nullptr);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+    EXPECT_NEAR(Mix_MusicDuration(nullptr), 6.0, 0.05) << "the last request plays";
+}
+
+TEST_F(CrossFade, StoppingDuringFadeOutStartsNothing) {
+    play_music_looping(&short_piece);
+    play_music_faded(&long_piece, -1, 0.2f);
+    stop_music();  // as on quit
+    EXPECT_FALSE(Audio.hook_registered);
+    SDL_Delay(300);
+    for (int i = 0; i < 10; i++) audio_update();
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(CrossFade, VolumesApplyScaledBy128) {
+    set_music_volume(0.35f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 44);
+    set_sound_volume(1.0f);
+    EXPECT_EQ(Mix_Volume(0, -1), 128);
+    set_sound_volume(0.8f);
+    EXPECT_EQ(Mix_Volume(0, -1), 102);
+}

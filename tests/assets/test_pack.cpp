@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/pack.h"
+#include "support/test_support.h"
+
+namespace {
+// Builds pack bytes by hand so each test can bend one field.
+struct PackBuilder {
+    std::string bytes = std::string(24, '\0');
+    struct Entry { std::string name; uint64_t offset, size; };
+    std::vector<Entry> entries;
+    uint32_t version = 1;
+    std::string magic = "NPAK";
+
+    void add(const std::string& name, const std::string& data) {
+        entries.push_back({name, bytes.size(), data.size()});
+        bytes += data;
+    }
+    static void put64(std::string& s, uint64_t v) {
+        for (int i = 0; i < 8; i++) s.push_back((char)(v >> (8 * i)));
+    }
+    std::string build(uint64_t count_override = UINT64_MAX, uint64_t dir_override = UINT64_MAX) const {
+        std::string out = bytes;
+        uint64_t dir = out.size();
+        for (auto& e : entries) {
+            out += e.name;
+            out.push_back('\0');
+            put64(out, e.offset);
+            put64(out, e.size);
+        }
+        std::string header;
+        for (int i = 0; i < 4; i++) header.push_back((char)(version >> (8 * i)));
+        header += magic;
+        put64(header, count_override != UINT64_MAX ? count_override : entries.size());
+        put64(header, dir_override != UINT64_MAX ? dir_override : dir);
+        out.replace(0, 24, header);
+        return out;
+    }
+};
+
+// Opens a copy in an exactly-sized heap block, so AddressSanitizer catches any read past it.
+bool open_copy(const std::string& image, std::string* printed = nullptr) {
+    free_pack();
+    uint8_t* copy = (uint8_t*)malloc(image.size() ? image.size() : 1);
+    memcpy(copy, image.data(), image.size());
+    testing::internal::CaptureStdout();
+    bool ok = pack_open_image(copy, image.size());
+    std::string out = testing::internal::GetCapturedStdout();
+    if (printed) *printed = out;
+    return ok;
+}
+
+std::string find(const char* name) {
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    if (!pack_find(name, &bytes, &size)) return "<miss>";
+    return std::string((const char*)bytes, size);
+}
+}  // namespace
+
+TEST(Pack, FindsEntriesInPlaceFirstDuplicateWinsCaseSensitive) {
+    PackBuilder p;
+    p.add("textures/hud.png", "HUD");
+    p.add("sounds/click.wav", "CLICK");
+    p.add("textures/hud.png", "SECOND");
+    p.add("sounds/empty.wav", "");
+    ASSERT_TRUE(open_copy(p.build()));
+    EXPECT_EQ(find("textures/hud.png"), "HUD");
+    EXPECT_EQ(find("sounds/click.wav"), "CLICK");
+    EXPECT_EQ(find("sounds/empty.wav"), "");
+    EXPECT_EQ(find("textures/HUD.png"), "<miss>");
+    EXPECT_EQ(find("textures/hud.pn"), "<miss>");
+    const uint8_t* bytes;
+    uint64_t size;
+    ASSERT_TRUE(pack_find("sounds/click.wav", &bytes, &size));
+    EXPECT_TRUE(bytes >= Pack.image && bytes < Pack.image + Pack.image_size) << "served without copying";
+    free_pack();
+    EXPECT_EQ(find("sounds/click.wav"), "<miss>");
+}
+
+TEST(Pack, EmptyDirectoryLoadsAndMisses) {
+    PackBuilder p;
+    ASSERT_TRUE(open_copy(p.build()));
+    EXPECT_TRUE(Pack.loaded);
+    EXPECT_EQ(find("textures/hud.png"), "<miss>");
+    free_pack();
+}
+
+TEST(Pack, MalformedPacksRejectedWhole) {
+    const std::string line = "[Assets]: Failed to load assets NPAK file!\n";
+    PackBuilder good;
+    good.add("a.png", "0123456789");
+    std::string valid = good.build();
+    uint64_t dir = valid.size() - (5 + 17);
+
+    auto with_entry = [&](uint64_t offset, uint64_t size) {
+        PackBuilder p;
+        p.add("a.png", "0123456789");
+        p.entries[0].offset = offset;
+        p.entries[0].size = size;
+        return p.build();
+    };
+    PackBuilder v2 = good;
+    v2.version = 2;
+    PackBuilder bad_magic = good;
+    bad_magic.magic = "NPAC";
+
+    struct { const char* what; std::string image; } cases[] = {
+        {"empty file", ""},
+        {"truncated header", valid.substr(0, 20)},
+        {"version 2", v2.build()},
+        {"wrong magic", bad_magic.build()},
+        {"directory past the end", good.build(UINT64_MAX, valid.size() + 1)},
+        {"directory offset huge", good.build(UINT64_MAX, UINT64_MAX - 3)},
+        {"count larger than the directory", good.build(2)},
+        {"count that would overflow the table", good.build(UINT64_MAX / 2)},
+        {"name without NUL", valid.substr(0, dir + 3)},
+        {"record cut after its name", valid.substr(0, dir + 6 + 10)},
+        {"data past the end", with_entry(24, 1000)},
+        {"offset past the end", with_entry(valid.size() + 5, 0)},
+        {"offset + size overflows", with_entry(24, UINT64_MAX - 10)},
+    };
+    for (auto& c : cases) {
+        std::string printed;
+        EXPECT_FALSE(open_copy(c.image, &printed)) << c.what;
+        EXPECT_EQ(printed, line) << c.what;
+        EXPECT_FALSE(Pack.loaded) << c.what;
+        EXPECT_EQ(find("a.png"), "<miss>") << c.what;
+    }
+    free_pack();
+}
+
+TEST(Pack, ToolRoundTripAndWorkingDirectoryLookup) {
+    std::string tree = make_temp_dir();
+    write_file(tree + "assets/textures/hud.png", "PNGDATA");
+    write_file(tree + "assets/textures/entity/daisy.anm", "BEGINANIM\n");
+    write_file(tree + "assets/sounds/click.wav", std::string(1000, 'x'));
+    std::string cmd = std::string(VW_BINARY_DIR "/bin/npak ") + tree + "assets " + tree + "assets.npak > /dev/null";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string first = read_file(tree + "assets.npak");
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(read_file(tree + "assets.npak"), first) << "same tree, same bytes";
+
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir((tree + "assets/").c_str()), 0);  // the pack is not here
+    free_pack();
+    testing::internal::CaptureStdout();
+    load_pack();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Assets]: Failed to load assets NPAK file!\n");
+    ASSERT_EQ(chdir(tree.c_str()), 0);
+    load_pack();
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(Pack.loaded);
+    EXPECT_EQ(find("textures/hud.png"), "PNGDATA");
+    EXPECT_EQ(find("textures/entity/daisy.anm"), "BEGINANIM\n");
+    EXPECT_EQ(find("sounds/click.wav"), std::string(1000, 'x'));
+    free_pack();
+}

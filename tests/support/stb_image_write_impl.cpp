@@ -1,0 +1,3 @@
+// Tests write small PNG fixtures.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
