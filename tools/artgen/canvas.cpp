@@ -156,8 +156,9 @@ void shade_ellipse(Image& img, float cx, float cy, float rx, float ry, float ang
                 if (flags & SHADE_FLAT_TOP) ny *= 0.4f;
                 float nz = std::sqrt(1.f - d2);
                 float l = nx * LIGHT_X + ny * LIGHT_Y + nz * LIGHT_Z;
-                c = l > 0.72f ? m.light : l > 0.22f ? m.mid : m.dark;
-                if ((flags & SHADE_GLOSS) && l > 0.93f) c = m.shine;
+                float hi = (flags & SHADE_DARK) ? 0.86f : 0.72f, lo = (flags & SHADE_DARK) ? 0.5f : 0.22f;
+                c = l > hi ? m.light : l > lo ? m.mid : m.dark;
+                if ((flags & SHADE_GLOSS) && l > ((flags & SHADE_DARK) ? 0.975f : 0.93f)) c = m.shine;
             }
             if (image_inside(img, x, y)) image_at(img, x, y) = c;
         }

@@ -77,7 +77,7 @@ void draw_line(Image& img, float x0, float y0, float x1, float y1, float thickne
 
 // A lit, three-shade ellipse (light from the top left). angle rotates it; rim draws the
 // material's outline colour on its edge so overlapping parts stay readable; gloss adds a spot.
-enum ShadeFlags { SHADE_RIM = 1, SHADE_GLOSS = 2, SHADE_FLAT_TOP = 4 };
+enum ShadeFlags { SHADE_RIM = 1, SHADE_GLOSS = 2, SHADE_FLAT_TOP = 4, SHADE_DARK = 8 };  // DARK: narrow lit bands (tar)
 void shade_ellipse(Image& img, float cx, float cy, float rx, float ry, float angle, const Material& m,
                    int flags = SHADE_RIM);
 // A thick line shaded across its width (stems, trunks, arms): dark edge, mid body, light left side.

@@ -5,6 +5,8 @@
 
 #include "artgen.h"
 
+void write_contact_sheet(const std::string& path);  // contact.cpp
+
 #ifndef ARTGEN_FONT
 #define ARTGEN_FONT "data/fonts/helsinki.ttf"
 #endif
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: artgen <asset root> [font.ttf]\n");
         return 1;
+    }
+    if (std::string(argv[1]) == "--contact" && argc > 2) {
+        write_contact_sheet(argv[2]);
+        return 0;
     }
     std::string root = argv[1];
     std::string font = argc > 2 ? argv[2] : ARTGEN_FONT;
