@@ -6,6 +6,7 @@
 #include "artgen.h"
 
 void write_contact_sheet(const std::string& path);  // contact.cpp
+void write_field_preview(const std::string& path);  // tiles.cpp
 
 #ifndef ARTGEN_FONT
 #define ARTGEN_FONT "data/fonts/helsinki.ttf"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     }
     if (std::string(argv[1]) == "--contact" && argc > 2) {
         write_contact_sheet(argv[2]);
+        return 0;
+    }
+    if (std::string(argv[1]) == "--field" && argc > 2) {
+        write_field_preview(argv[2]);
         return 0;
     }
     std::string root = argv[1];

@@ -1,5 +1,4 @@
 #include "artgen.h"
-void gen_tiles(const std::string&) {}
 void gen_effects(const std::string&) {}
 void gen_hud(const std::string&) {}
 void gen_pages(const std::string&, const std::string&) {}
