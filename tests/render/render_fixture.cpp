@@ -1,0 +1,183 @@
+#include "render/render_fixture.h"
+
+#include <GL/glew.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+#include "app/app.h"
+#include "assets/assets.h"
+
+SDL_Window* RenderTest::window;
+static SDL_GLContext context;
+static GLuint framebuffer, colour_buffer;
+static std::vector<Texture__Type*> fixture_textures;
+static char* saved_base_path;
+static SDL_Window* saved_app_window;
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << "[" << b.x0 << ", " << b.x1 << ") x [" << b.y0 << ", " << b.y1 << ")";
+}
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+    return out << "(" << (int)p.r << ", " << (int)p.g << ", " << (int)p.b << ", " << (int)p.a << ")";
+}
+
+// A real message box under Xvfb waits for a click forever: print and let abort() follow.
+static void print_fatal_box(const char* title, const char* message, SDL_Window*) {
+    fprintf(stderr, "%s: %s\n", title, message);
+}
+
+void RenderTest::SetUpTestSuite() {
+    fatal_error_box = print_fatal_box;
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    window = SDL_CreateWindow("render test", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    context = SDL_GL_CreateContext(window);
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    glewExperimental = GL_TRUE;
+    glewInit();
+
+    // Assets come from the loose tree, found two levels above <build>/bin like the game's.
+    saved_base_path = App.base_path;
+    saved_app_window = App.window;
+    App.base_path = (char*)VW_BINARY_DIR "/bin/";
+    App.window = window;
+
+    renderer = RendererState{};
+    renderer_gl_setup();
+    renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
+    FT_Init_FreeType(&freetype_library);
+    renderer_init();
+    ASSERT_NE(renderer.basic_shader, nullptr);
+    ASSERT_NE(renderer.text_shader, nullptr);
+
+    // A hidden window's own buffers may not be rendered to: draw offscreen instead.
+    glGenTextures(1, &colour_buffer);
+    glBindTexture(GL_TEXTURE_2D, colour_buffer);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_buffer, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+}
+
+void RenderTest::TearDownTestSuite() {
+    for (Texture__Type* t : fixture_textures) {
+        glDeleteTextures(1, &t->texture_id);
+        free(t);
+    }
+    fixture_textures.clear();
+    release_assets();  // the shaders: their programs die with this context
+    renderer_shutdown();
+    FT_Done_FreeType(freetype_library);
+    freetype_library = nullptr;
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &colour_buffer);
+    renderer_gl_shutdown();
+    renderer = RendererState{};
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    App.base_path = saved_base_path;
+    App.window = saved_app_window;
+    // SDL stays initialised: under Xvfb a second SDL_Init after SDL_Quit in one process
+    // fails with "x11 not available", and the next suite would lose its window.
+}
+
+void RenderTest::SetUp() {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, W, H);
+    clear_frame();
+    float* p = renderer.projection;
+    mat4_identity(p);
+    p[0] = 2.0f / W;
+    p[5] = -2.0f / H;
+    p[10] = -2.0f;
+    p[12] = -1.0f;
+    p[13] = 1.0f;
+    p[14] = -1.0f;
+    mat4_identity(renderer.view);
+    mat4_identity(renderer.model);
+}
+
+void RenderTest::clear_frame() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+std::vector<Pixel> RenderTest::read_frame() {
+    std::vector<Pixel> bottom_up(W * H), frame(W * H);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) frame[y * W + x] = bottom_up[(H - 1 - y) * W + x];
+    return frame;
+}
+
+Pixel RenderTest::pixel(int x, int y) {
+    Pixel p = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+static bool is_painted(const Pixel& p) { return p.r || p.g || p.b; }
+
+Box RenderTest::painted_box(const std::vector<Pixel>& frame) {
+    Box b = {W, H, 0, 0};
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (is_painted(frame[y * W + x])) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y1 = std::max(b.y1, y + 1);
+            }
+    return b.x1 == 0 ? Box{0, 0, 0, 0} : b;
+}
+
+int RenderTest::painted_count(const std::vector<Pixel>& frame) {
+    int n = 0;
+    for (const Pixel& p : frame) n += is_painted(p);
+    return n;
+}
+
+Texture__Type* RenderTest::make_texture(int w, int h, const std::function<Pixel(int, int)>& texel) {
+    std::vector<Pixel> pixels(w * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) pixels[y * w + x] = texel(x, y);
+    auto* t = (Texture__Type*)calloc(1, sizeof(Texture__Type));
+    glGenTextures(1, &t->texture_id);
+    glBindTexture(GL_TEXTURE_2D, t->texture_id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    t->width = (float)w;
+    t->height = (float)h;
+    fixture_textures.push_back(t);
+    return t;
+}
+
+uint8_t* RenderTest::read_font_file(uint64_t* size) {
+    FILE* f = fopen(VW_SOURCE_DIR "/assets/fonts_ttf/helsinki.ttf", "rb");
+    if (!f) return nullptr;
+    fseek(f, 0, SEEK_END);
+    *size = (uint64_t)ftell(f);
+    fseek(f, 0, SEEK_SET);
+    auto* bytes = (uint8_t*)malloc(*size);
+    if (fread(bytes, 1, *size, f) != *size) {
+        free(bytes);
+        bytes = nullptr;
+    }
+    fclose(f);
+    return bytes;
+}
