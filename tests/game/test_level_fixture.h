@@ -1,0 +1,168 @@
+// Shared by the level, wave and tool tests: level pictures written as text, a small garden
+// built without textures, and input driven through the snapshot the main loop would take.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "anim/effects.h"
+#include "app/app.h"
+#include "app/input.h"
+#include "core/random.h"
+#include "game/entity.h"
+#include "game/level.h"
+#include "game/tools.h"
+#include "game/waves.h"
+#include "render/frame.h"
+
+// One character per pixel: 'g' grass, 'd' dirt, 'k' dark dirt, 'w' white, anything else an
+// unknown colour. Keeps its pixels alive for as long as the bitmap is used.
+struct LevelPicture {
+    std::vector<uint8_t> pixels;
+    LevelBMP bitmap{};
+
+    explicit LevelPicture(std::initializer_list<const char*> rows) {
+        int32_t height = (int32_t)rows.size();
+        int32_t width = height ? (int32_t)strlen(*rows.begin()) : 0;
+        for (const char* row : rows) {
+            for (int32_t x = 0; x < width; x++) {
+                const uint8_t* rgba = colour_of(row[x]);
+                pixels.insert(pixels.end(), rgba, rgba + 4);
+            }
+        }
+        bitmap = LevelBMP{width, height, pixels.data()};
+    }
+    // A width x height picture of one character.
+    LevelPicture(int32_t width, int32_t height, char c) {
+        for (int32_t i = 0; i < width * height; i++) {
+            const uint8_t* rgba = colour_of(c);
+            pixels.insert(pixels.end(), rgba, rgba + 4);
+        }
+        bitmap = LevelBMP{width, height, pixels.data()};
+    }
+
+    static const uint8_t* colour_of(char c) {
+        static const uint8_t unknown[4] = {0x10, 0x20, 0x30, 0xFF};
+        switch (c) {
+        case 'w': return tile_colours[TILE_NONE].rgba;
+        case 'd': return tile_colours[TILE_DIRT].rgba;
+        case 'k': return tile_colours[TILE_DARK_DIRT].rgba;
+        case 'g': return tile_colours[TILE_GRASS].rgba;
+        default: return unknown;
+        }
+    }
+};
+
+// Tileset sizes by TileType: every type an auto-tile sheet (15 x 3 cells), or five plain variants.
+inline const TilesetSize AUTO_SHEETS[TILE_TYPE_COUNT] = {{0, 0}, {3840, 768}, {3840, 768}, {3840, 768}};
+inline const TilesetSize PLAIN_SHEETS[TILE_TYPE_COUNT] = {{0, 0}, {1280, 256}, {1280, 256}, {1280, 256}};
+
+// Input as the main loop would sample it for one step.
+struct StepInput {
+    std::initializer_list<Key> keys = {};
+    float mouse_x = 640, mouse_y = 360;  // the window centre: the field, away from the HUD
+    uint32_t buttons = 0;                // SDL mask: 1 left, 2 middle, 4 right
+    float dx = 0, dy = 0;
+    float wheel_y = 0;
+};
+enum : uint32_t { BUTTON_LEFT = 1, BUTTON_MIDDLE = 2, BUTTON_RIGHT = 4 };
+
+inline void sample_input(const StepInput& in) {
+    uint8_t scancodes[SDL_NUM_SCANCODES] = {};
+    for (Key k : in.keys) scancodes[key_scancode(k)] = 1;
+    input_end_step();
+    input_sample(scancodes, SDL_NUM_SCANCODES, in.mouse_x, in.mouse_y, in.dx, in.dy, in.buttons);
+    input_set_wheel(0, in.wheel_y);
+}
+
+// The clock reseed the game uses, kept before any test replaces it (function pointers are
+// constant-initialised, so this copy sees the game's own value).
+inline const ReseedFn clock_reseed = level_reseed_hook;
+
+// The picture the fixture's garden is built from by game_start.
+inline LevelPicture* fixture_picture = nullptr;
+
+// A fresh game on a small all-grass garden (or the picture given), on Normal, with the
+// generator seeded and no clock reseed; no window, no textures, no game screen.
+class GardenTest : public ::testing::Test {
+protected:
+    static constexpr float DT = 1.0f / 60.0f;
+    LevelPicture picture{12, 12, 'g'};
+    int64_t home_tree = -1;
+
+    void SetUp() override {
+        App.window = nullptr;
+        App.window_width = 1280;
+        App.window_height = 720;
+        memset(&Input, 0, sizeof Input);
+        difficulty = difficulty_normal;
+        game_screen_hooks = GameScreenHooks{};
+        field_view = FieldView{};
+        level_reseed_hook = [] { rng::srand(12345); };
+        fixture_picture = &picture;
+        level_load_hook = [](const char*, uint32_t seed) { level_build(fixture_picture->bitmap, seed, AUTO_SHEETS); };
+        home_tree = game_start();
+    }
+    void TearDown() override {
+        level_load_hook = level_load;
+        level_reseed_hook = clock_reseed;
+        fixture_picture = nullptr;
+    }
+
+    // Rebuilds the game on another picture.
+    void restart_on(std::initializer_list<const char*> rows) {
+        picture = LevelPicture(rows);
+        home_tree = game_start();
+    }
+
+    // One input step as the main loop and the game screen run it, without the simulation.
+    void input_step(const StepInput& in = {}) {
+        sample_input(in);
+        cursor_reset();
+        player_input_step(DT);
+    }
+
+    // The window point over the centre of tile (col, row), with the camera settled where it is.
+    Vec2 window_point_of_tile(int32_t col, int32_t row) {
+        const Camera& cam = game.camera;
+        float wx = TILE_UNITS * col + TILE_UNITS / 2.0f, wy = TILE_UNITS * row + TILE_UNITS / 2.0f;
+        return Vec2{640 + (wx - cam.centre.x) * cam.zoom, 360 + (wy - cam.centre.y) * cam.zoom};
+    }
+
+    // A left click on tile (col, row): button down for one step, then up.
+    void click_tile(int32_t col, int32_t row) {
+        Vec2 p = window_point_of_tile(col, row);
+        input_step({.mouse_x = p.x, .mouse_y = p.y, .buttons = BUTTON_LEFT});
+        input_step({.mouse_x = p.x, .mouse_y = p.y});
+    }
+
+    // The game screen's order of one fixed step, minus drawing and pausing.
+    void game_step(const StepInput& in = {}) {
+        input_step(in);
+        if (game.phase == PHASE_GARDEN) {
+            game.garden_timer -= DT;
+            if (game.garden_timer <= 0) {
+                game.wave_number += 1;
+                game.phase = PHASE_BATTLE;
+            }
+        } else {
+            battle_step(DT);
+        }
+        entity_step_all(DT);
+        particles_update(DT);
+        decals_update(DT);
+    }
+
+    int count_category(int32_t category) {
+        int n = 0;
+        for (u64 i = 0; i < entity_pool.items.count; i++) {
+            const Entity& e = entity_pool.items[i];
+            if (e.kind && e.alive && (e.category & category)) n++;
+        }
+        return n;
+    }
+};
