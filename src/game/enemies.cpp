@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "anim/effects.h"
+#include "app/audio.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 
@@ -35,9 +36,9 @@ bool enemy_bite(Entity* enemy, int32_t categories, float interval) {
     enemy->cooldown = interval;
     char munch[32];
     snprintf(munch, sizeof munch, "munch_%03d.wav", rand_choice(MUNCH_SOUND_COUNT));
-    play_named_sound(munch);
+    play_sound_named(munch);
     entity_damage(j, enemy->damage);
-    if (victim->state == STATE_DEAD) play_named_sound("gulp.wav");
+    if (victim->state == STATE_DEAD) play_sound_named("gulp.wav");
     return true;
 }
 
@@ -102,7 +103,7 @@ void walker_update(Entity* enemy, uint64_t index, float dt) {
                 spawn_projectile(ENTITY_TARBALL, at.x, at.y, target);
                 enemy = entity_get((int64_t)index);  // the spawn may have moved the pool
                 enemy->velocity = {0, 0};
-                play_named_sound("cough.wav");
+                play_sound_named("cough.wav");
                 particle_spawn("tar_explosion", enemy->position.x + enemy->sprite_offset.x,
                                enemy->position.y + enemy->sprite_offset.y, 0);
             }
@@ -136,7 +137,7 @@ void goliath_update(Entity* enemy, uint64_t index, float dt) {
     // Crushing ignores the plant's flags and health; one plant per step.
     int64_t plant = entity_first_touching(enemy, CAT_PLANT);
     if (entity_get(plant)) {
-        play_named_sound("squish.wav");
+        play_sound_named("squish.wav");
         entity_kill(plant);
         enemy = entity_get((int64_t)index);  // a kill may drop coins, and a spawn may move the pool
     }

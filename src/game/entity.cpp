@@ -10,7 +10,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/audio.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
@@ -109,11 +108,6 @@ void entity_play_state_clip(Entity* entity) {
     String name = build_clip_name(entity);
     entity_play_clip(entity, name.c_str(), false);
     name.free();
-}
-
-void play_named_sound(const char* name) {
-    Sound__Type* sound = load_sound(name, nullptr, nullptr);
-    if (sound) play_sound(sound, 0);
 }
 
 float entity_distance(const Entity* a, const Entity* b) {

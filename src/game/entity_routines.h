@@ -15,7 +15,6 @@ bool entity_has_clip(const Entity* entity, const char* name);
 void entity_play_clip(Entity* entity, const char* name, bool restart);
 bool entity_has_state_clip(const Entity* entity);  // the clip named for its state and stage
 void entity_play_state_clip(Entity* entity);       // plays that clip without restart
-void play_named_sound(const char* name);           // fetched by name, played once; missing is silent
 float entity_distance(const Entity* a, const Entity* b);  // x and y only
 
 // ---- plants (plants.cpp) ----

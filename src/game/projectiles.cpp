@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "anim/effects.h"
+#include "app/audio.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 #include "game/level.h"
@@ -113,7 +114,7 @@ void rocket_update(Entity* rocket, uint64_t index, float dt) {
 
 void explosion_update(Entity* explosion, uint64_t index, float) {
     if (explosion->state == STATE_DEAD) return;
-    play_named_sound("explosion.wav");
+    play_sound_named("explosion.wav");
     // Every enemy within the radius, flying or not; one already dead takes nothing more.
     for (uint64_t j = 0; j < entity_pool.items.count; j++) {
         const Entity* e = &entity_pool.items[j];
@@ -167,7 +168,7 @@ void entity_kill(int64_t index) {
     const EntityType* row = &entity_type_table[dead.kind];
     int32_t sounds = 0;
     while (sounds < ENTITY_MAX_DEATH_SOUNDS && row->death_sounds[sounds]) sounds++;
-    if (sounds > 0) play_named_sound(row->death_sounds[rand_choice(sounds)]);
+    if (sounds > 0) play_sound_named(row->death_sounds[rand_choice(sounds)]);
 
     float r = dead.radius;
     if (row->burst_particle) {
