@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL_mixer.h>
+
 #include <cstring>
 
 #include "app/app.h"
@@ -24,7 +26,7 @@ TEST(WindowState, RecordRoundTripsThroughThirtyBytes) {
 
 TEST(WindowState, ShortFileRestoresNothing) {
     std::string dir = make_temp_dir();
-    write_file(dir + "state.dat", std::string(29, '\0'));
+    write_file(dir + "state.dat", std::string(29, '\x7f'));
     Audio.sound_volume = 0.8f;
     char* saved_base = App.base_path;
     App.base_path = (char*)dir.c_str();
@@ -37,6 +39,8 @@ TEST(WindowState, ShortFileRestoresNothing) {
 }
 
 TEST(WindowState, VolumesAreClampedOnRestore) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
     struct { float saved, restored; } cases[] = {{1.7f, 1.0f}, {-0.2f, 0.0f}, {0.35f, 0.35f}};
     for (auto& c : cases) {
         std::string dir = make_temp_dir();
@@ -51,7 +55,10 @@ TEST(WindowState, VolumesAreClampedOnRestore) {
         EXPECT_EQ(Audio.sound_volume, c.restored);
         EXPECT_EQ(Audio.music_volume, c.restored);
         EXPECT_NE(out.find("Previous display no longer available, aborting window bounds restore!\n"), std::string::npos);
+        EXPECT_EQ(Mix_Volume(0, -1), (int)(c.restored * 128));
     }
+    Mix_CloseAudio();
+    SDL_Quit();
 }
 
 TEST(WindowState, ClampKeepsWindowOnDisplay) {

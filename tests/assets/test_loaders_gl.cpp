@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <stb/stb_image_write.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ TEST(TextureLoader, UploadsRgbaWithSizeAndCachesUndecodable) {
     GlWindow gl;
     ASSERT_TRUE(gl.open());
     std::string root = make_temp_dir(), base = root + "a/b/";
+    std::filesystem::create_directories(base);
     char* saved_base = App.base_path;
     App.base_path = (char*)base.c_str();
     write_file(root + "assets/textures/rgb.png", png_of(100, 50, 3, 77));

@@ -6,6 +6,7 @@
 #include <stb/stb_image_write.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "app/app.h"
@@ -24,6 +25,7 @@ struct Registry : ::testing::Test {
         ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
         root = make_temp_dir();
         base = root + "a/b/";
+        std::filesystem::create_directories(base);  // ".." needs the folders to exist
         saved_base = App.base_path;
         App.base_path = (char*)base.c_str();
         auto wav = make_wav(0.1f, 440);
