@@ -1,0 +1,187 @@
+// Particles, decals, the entity shadow and the hedge border.
+//
+// Every particle clip is one-shot: a particle without its own routine dies when its clip ends,
+// so a looping clip would never die. Blobs and drips show one random frame for their whole
+// flight, so their frames are picture variants; sparkle plays on from a random early frame.
+#include <cmath>
+#include <vector>
+
+#include "artgen.h"
+#include "sheet.h"
+
+static const float TAU = 6.2831853f;
+static const int SCALE = 4;
+
+// ---- particles ----------------------------------------------------------------------------------
+static Image tar_burst(int frame) {
+    // the splash at a tar creature's death: a glossy crown of tar flying apart (64 art = 256 px)
+    Image a = image_make(64, 64);
+    Rng r{(uint32_t)(0x7A4 + frame)};
+    float t = (frame + 1) / 6.f;
+    if (t < 0.7f) shade_ellipse(a, 32, 36, 16 * (1 - t), 12 * (1 - t), 0, pal::tar, SHADE_RIM | SHADE_GLOSS | SHADE_DARK);
+    for (int i = 0; i < 10; i++) {
+        float ang = i * TAU / 10 + rng_float(r, -0.2f, 0.2f);
+        float d = 6 + t * 24 * rng_float(r, 0.7f, 1.f);
+        float s = (4.5f - t * 2.5f) * rng_float(r, 0.7f, 1.2f);
+        float x = 32 + std::cos(ang) * d, y = 34 + std::sin(ang) * d * 0.8f - (1 - t) * 6;
+        shade_ellipse(a, x, y, s, s, 0, pal::tar, SHADE_RIM | SHADE_GLOSS | SHADE_DARK);
+    }
+    outline(a);
+    if (frame >= 4) fade(a, frame == 4 ? 0.7f : 0.4f);
+    return a;
+}
+
+static Image tar_blob(int variant) {
+    Image a = image_make(12, 12);
+    Rng r{(uint32_t)(0xB10B + variant * 17)};
+    shade_ellipse(a, 6, 6, rng_float(r, 3, 4.5f), rng_float(r, 2.5f, 4), rng_float(r, 0, 3), pal::tar, SHADE_RIM | SHADE_GLOSS | SHADE_DARK);
+    if (variant % 2) shade_ellipse(a, 8.5f, 8, 1.6f, 1.6f, 0, pal::tar, SHADE_RIM);
+    put(a, 5, 4, pal::tar.shine);
+    outline(a);
+    return a;
+}
+
+static Image tar_drip(int variant) {
+    Image a = image_make(8, 14);
+    float len = 4 + variant * 1.5f;
+    draw_line(a, 4, 2, 4, 2 + len, 1.5f, pal::tar.mid);
+    fill_ellipse(a, 4, 3 + len, 2.2f, 2.6f, pal::tar.mid);
+    put(a, 3, (int)(2 + len), pal::tar.light);
+    outline(a);
+    return a;
+}
+
+static Image sparkle(int frame) {
+    // a four-pointed star that grows and fades: frames 0..4
+    Image a = image_make(16, 16);
+    static const float sizes[] = {2, 4, 6, 5, 3};
+    float s = sizes[frame];
+    Rgba core = frame < 4 ? rgb(0xffffff) : pal::glow.light;
+    draw_line(a, 8 - s, 8, 8 + s, 8, 1, pal::glow.light);
+    draw_line(a, 8, 8 - s, 8, 8 + s, 1, pal::glow.light);
+    if (s > 3) {
+        draw_line(a, 8 - s * 0.4f, 8 - s * 0.4f, 8 + s * 0.4f, 8 + s * 0.4f, 1, pal::glow.mid);
+        draw_line(a, 8 - s * 0.4f, 8 + s * 0.4f, 8 + s * 0.4f, 8 - s * 0.4f, 1, pal::glow.mid);
+    }
+    fill_ellipse(a, 8, 8, 1.2f, 1.2f, core);
+    return a;
+}
+
+static Image puff(int frame, int size, const Material& m) {
+    // a round cloud: three to five balls that swell and thin out
+    Image a = image_make(size, size);
+    float t = (frame + 1) / 5.f, c = size * 0.5f;
+    float r = size * (0.14f + 0.16f * t);
+    for (int i = 0; i < 5; i++) {
+        float ang = i * TAU / 5 + 0.4f;
+        float d = size * (0.06f + 0.2f * t);
+        shade_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d * 0.8f, r, r * 0.9f, 0, m, SHADE_RIM);
+    }
+    shade_ellipse(a, c, c - size * 0.05f, r * 1.1f, r, 0, m, SHADE_RIM);
+    if (frame >= 2) fade(a, 1.25f - t);
+    return a;
+}
+
+static Image smoke(int frame) { return puff(frame, 24, pal::smoke); }
+
+// ---- decals -------------------------------------------------------------------------------------
+static Image splat(int size, int variant) {
+    // a flat tar stain seen from above: a body, droplets around, a dull sheen
+    Image a = image_make(size, size);
+    Rng r{(uint32_t)(0x5A1 + size * 31 + variant * 7)};
+    float c = size * 0.5f;
+    Material stain{pal::tar.outline, rgb(0x140c1e), rgb(0x1e1230), rgb(0x2c1c44), rgb(0x4a3068)};
+    for (int i = 0; i < 5; i++) {
+        float ang = rng_float(r, 0, TAU), d = rng_float(r, 0, size * 0.12f);
+        shade_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d, size * rng_float(r, 0.18f, 0.26f),
+                      size * rng_float(r, 0.13f, 0.2f), rng_float(r, 0, 3), stain, SHADE_FLAT_TOP);
+    }
+    for (int i = 0; i < 8; i++) {
+        float ang = rng_float(r, 0, TAU), d = size * rng_float(r, 0.3f, 0.45f);
+        float s = size * rng_float(r, 0.03f, 0.06f);
+        fill_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d * 0.8f, s, s * 0.8f, stain.mid);
+    }
+    return a;
+}
+
+// ---- shadow and border --------------------------------------------------------------------------
+static Image shadow_art() {
+    // a wide ellipse in three steps of opacity: the field scales it to each entity's width
+    Image a = image_make(64, 32);
+    fill_ellipse(a, 32, 16, 31, 15, rgb(0x000000, 110));
+    fill_ellipse(a, 32, 16, 26, 12, rgb(0x000000, 190));
+    fill_ellipse(a, 32, 16, 20, 9, rgb(0x000000, 255));
+    return a;
+}
+
+static Image border_art() {
+    // a square piece of clipped hedge laid on the field's edge: the top half lies on the field,
+    // the bottom half outside it. The field turns it for each side, so it repeats every piece.
+    Image a = image_make(64, 64);
+    const int P = 64;
+    for (int x = 0; x < P; x++) {
+        float top = 22 + 2.f * std::sin(x * TAU / P * 4) + 1.f * std::sin(x * TAU / P * 7);
+        float bottom = 50 + 1.5f * std::sin(x * TAU / P * 3 + 1);
+        for (int y = (int)top; y < (int)bottom; y++) {
+            float n = value_noise(x / 4.f, y / 4.f, P / 4, 404);
+            Rgba c = n < 0.35f ? pal::leaf_dark.dark : n < 0.7f ? pal::leaf_dark.mid : pal::leaf_dark.light;
+            if (y < top + 3) c = y < top + 1 ? pal::leaf.light : pal::leaf.mid;
+            if (y > bottom - 4) c = pal::leaf_dark.outline;
+            if (hash_noise(x, y, 405) > 0.965f && y > top + 4) c = pal::leaf.shine;
+            image_at(a, x, y) = c;
+        }
+        put(a, x, (int)top - 1, pal::ink);
+        // the hedge's shadow on the grass inside the field
+        for (int y = (int)top - 4; y < (int)top - 1; y++) put(a, x, y, rgb(0x000000, 60));
+    }
+    for (int i = 0; i < 3; i++) {  // a few small flowers in the hedge
+        int x = 10 + i * 21, y = 32 + (i % 2) * 7;
+        Rgba p = i == 1 ? pal::petal_pink.light : pal::petal_white.light;
+        put(a, x, y, pal::petal_yellow.mid);
+        put(a, x - 1, y, p), put(a, x + 1, y, p), put(a, x, y - 1, p), put(a, x, y + 1, p);
+    }
+    return a;
+}
+
+// ---- generation -----------------------------------------------------------------------------------
+void gen_effects(const std::string& root) {
+    Sheet p = sheet_make(2048);
+    std::vector<Image> frames;
+    for (int i = 0; i < 6; i++) frames.push_back(tar_burst(i));
+    sheet_add_clip(p, "tar_explosion", false, frames, SCALE, 0.06f);
+    frames.clear();
+    for (int i = 0; i < 6; i++) frames.push_back(tar_blob(i));
+    sheet_add_clip(p, "tar_blobs_small", false, frames, SCALE, 0.1f);
+    frames.clear();
+    for (int i = 0; i < 4; i++) frames.push_back(tar_drip(i));
+    sheet_add_clip(p, "tar_drips", false, frames, SCALE, 0.1f);
+    frames.clear();
+    for (int i = 0; i < 5; i++) frames.push_back(sparkle(i));
+    sheet_add_clip(p, "sparkle", false, frames, SCALE, 0.08f);
+    frames.clear();
+    for (int i = 0; i < 5; i++) frames.push_back(smoke(i));
+    sheet_add_clip(p, "smoke_small", false, frames, SCALE, 0.08f);
+    static const struct { const char* name; int size; } puffs[] = {{"puff_small", 24}, {"puff_medium", 32}, {"puff_large", 40}};
+    for (const auto& pf : puffs) {
+        frames.clear();
+        for (int i = 0; i < 5; i++) frames.push_back(puff(i, pf.size, pal::petal_white));
+        sheet_add_clip(p, pf.name, false, frames, SCALE, 0.07f);
+    }
+    sheet_save(p, root, "particles");
+
+    Sheet d = sheet_make(2048);
+    frames.clear();
+    for (int i = 0; i < 4; i++) frames.push_back(splat(24, i));
+    sheet_add_clip(d, "tar_splat_small", false, frames, SCALE, 0.1f);
+    frames.clear();
+    for (int i = 0; i < 4; i++) frames.push_back(splat(56, i));
+    sheet_add_clip(d, "tar_splat_large", false, frames, SCALE, 0.1f);
+    sheet_save(d, root, "decals");
+
+    Image shadow = shadow_art(), big_shadow = image_make(shadow.w * SCALE, shadow.h * SCALE);
+    blit(big_shadow, shadow, 0, 0, SCALE);
+    image_write_png(big_shadow, root + "/textures/shadow.png");
+    Image border = border_art(), big_border = image_make(border.w * SCALE, border.h * SCALE);
+    blit(big_border, border, 0, 0, SCALE);
+    image_write_png(big_border, root + "/textures/border.png");
+}
