@@ -1,0 +1,102 @@
+// Immediate-mode widgets: every control is a pair of stateless calls, the behaviour (from a
+// screen's fixed-step update: hit test and click) and the drawing (from its draw: picture and
+// hover look). Both recompute the control's rectangle from the same arguments through one
+// hit helper, so a screen must make the same calls, with the same arguments, in the same
+// order in both passes. Nothing is registered or kept between frames.
+#pragma once
+
+#include <cstdint>
+
+#include "render/renderer.h"
+
+struct Texture__Type;
+struct TrueTypeFont__Type;
+
+// ---- state ----
+
+// Filled by the menu's start-up before the first frame; lives until shut-down.
+struct UiState {
+    TrueTypeFont__Type* font;  // "helsinki.ttf", sizes 20, 30, 35, 40, 50, 100 baked for 32..126
+    // Running line positions, fractions of the frame's or window's height: where the last
+    // stacked label went. Draw and update keep their own, and so do frame and window columns,
+    // so the two passes (and a menu and an overlay) never push each other's lines down.
+    float frame_draw_y;
+    float frame_update_y;
+    float window_draw_y;
+    float window_update_y;
+};
+extern UiState ui;
+
+// The 1280 × 720 virtual page fitted into the window (letterboxed, centred). Recomputed at
+// the start of every menu step; menu artwork is drawn with its scale, widgets are not.
+struct MenuFrame {
+    float x, y, w, h;  // window pixels
+    float scale;       // min(window width / 1280, window height / 720)
+};
+extern MenuFrame menu_frame;
+
+// A source cell of "hud.png" in texture pixels. A control's second look (hovered, or
+// switched off) lies directly below: same x, y + 128.
+struct HudCell {
+    float x, y;
+    float w = 128.0f, h = 128.0f;
+};
+
+// ---- colours ----
+
+extern const Color ui_white;   // labels
+extern const Color ui_yellow;  // hovered labels
+extern const Color ui_black;   // text shadows
+
+// ---- placement ----
+
+// A laid-out text line: (x, y) is the left end of its baseline, w and h its measured box.
+struct UiTextBox {
+    float x, y, w, h;
+};
+
+void ui_window_size(float* w, float* h);  // the window's client size; headless: App's configured size
+float ui_icon_size();                     // 128 × ui_scale × 0.25 = 64 pixels at every window size
+void ui_update_menu_frame();              // menu_frame from the current window size
+// A line centred in the frame. y_fraction ≤ −1 puts it 1.3 line heights (of the current
+// size) under the line at *running_position; the running position becomes its fraction.
+UiTextBox ui_layout_text(const char* text, float y_fraction, float* running_position);
+UiTextBox ui_layout_text_window(const char* text, float y_fraction, float* running_position);  // the window in place of the frame
+
+// ---- hit rules (the one helper every control uses) ----
+
+// Half-open: left and top edges inside, right and bottom edges outside, so neighbouring
+// controls never both claim a pixel row.
+bool ui_point_in(float px, float py, float left, float top, float right, float bottom);
+bool ui_mouse_in(float left, float top, float right, float bottom);  // the snapshot's mouse point
+bool ui_mouse_in_icon(float cx, float cy);                           // icon square centred on (cx, cy)
+// A click is the left button going down this step (down now, up in the previous snapshot)
+// with the mouse inside; holding the button while moving onto a control never clicks.
+bool ui_mouse_clicked_in(float left, float top, float right, float bottom);
+
+// ---- text buttons (frame-relative, then window-relative) ----
+
+// True on a left click inside [x, x + w) × [y − h, y) (y the baseline) when enabled; plays
+// the click. A disabled label is a caption: it never clicks and never turns yellow.
+bool ui_text_button(const char* label, float y_fraction, uint32_t font_size, bool enabled);
+void ui_text_button_draw(const char* label, float y_fraction, uint32_t font_size, bool enabled);  // null label: nothing drawn, column still advances
+bool ui_text_button_window(const char* label, float y_fraction, uint32_t font_size, bool enabled);
+void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t font_size, bool enabled);
+
+// ---- icons from "hud.png", drawn at ui_scale × 0.25 ----
+
+bool ui_icon_button(float x, float y);                         // left click inside the square; plays the click
+void ui_icon_button_draw(HudCell cell, float x, float y);      // the cell below while hovered
+void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on);  // the cell below while off; no hover look
+
+// ---- composites ----
+
+// A picture (texture's source region at scale, with a soft shadow offset 2 × size) and the
+// value with thousands separators to its right, at font size truncate(15 × size).
+void ui_counter_badge_draw(Texture__Type* texture, float x, float y, float scale, float size, Rect source,
+                           int32_t value);
+void ui_dim_overlay_draw();  // black at 0.7 over the window, opaque bands over the top and bottom 15 %
+
+// ---- sound ----
+
+void ui_play_click();  // "click.wav" once; a refusal prints the line and the click still counts

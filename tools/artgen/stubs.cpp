@@ -1,2 +1,0 @@
-#include "artgen.h"
-void gen_tutorial(const std::string&, const std::string&) {}
