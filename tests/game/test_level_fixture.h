@@ -3,7 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -87,14 +91,24 @@ inline const ReseedFn clock_reseed = level_reseed_hook;
 inline LevelPicture* fixture_picture = nullptr;
 
 // A fresh game on a small all-grass garden (or the picture given), on Normal, with the
-// generator seeded and no clock reseed; no window, no textures, no game screen.
+// generator seeded and no clock reseed; no window, no textures, no game screen. The mixer is
+// open on the dummy driver: tools, waves and entities play sounds whenever the pack has them.
 class GardenTest : public ::testing::Test {
 protected:
     static constexpr float DT = 1.0f / 60.0f;
     LevelPicture picture{12, 12, 'g'};
     int64_t home_tree = -1;
+    FatalErrorBoxFn saved_fatal_error_box = nullptr;
 
     void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
+        // A fatal error must end the test, not wait on a message box nobody can click.
+        saved_fatal_error_box = fatal_error_box;
+        fatal_error_box = [](const char*, const char* message, SDL_Window*) {
+            fprintf(stderr, "fatal error: %s\n", message);
+        };
         App.window = nullptr;
         App.window_width = 1280;
         App.window_height = 720;
@@ -111,6 +125,12 @@ protected:
         level_load_hook = level_load;
         level_reseed_hook = clock_reseed;
         fixture_picture = nullptr;
+        game_screen_hooks = GameScreenHooks{};
+        fatal_error_box = saved_fatal_error_box;
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     // Rebuilds the game on another picture.
