@@ -3,9 +3,9 @@
 // behind the clock; that keeps frame 0 on screen for the first step after a switch.
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 
 #include "anim/anim.h"
+#include "render/text.h"
 
 // ---- constants ----
 
@@ -92,11 +92,7 @@ const AnimFrame* anim_current_frame(const AnimPlayer* player) {
 
 String clip_name_for(int32_t category, int32_t growth_stage, int32_t state) {
     String name = {};
-    if (category == ANIM_PLANT_CATEGORY) {
-        char prefix[32];
-        snprintf(prefix, sizeof prefix, "phase%d_", (int)growth_stage);
-        name.append(prefix);
-    }
+    if (category == ANIM_PLANT_CATEGORY) string_format(&name, "phase%d_", (int)growth_stage);
     if (state > 0 && state < ANIM_STATE_NAME_COUNT) name.append(anim_state_names[state]);
     return name;
 }
