@@ -32,3 +32,4 @@ Image art_item_icon(int item);             // 32 x 32: 0 fertilizer, 1 insta-gro
 // Small shared scene pieces.
 void draw_mound(Image& img, float cx, float cy, float rx, float ry);  // a planting mound of soil
 void draw_glow_eye(Image& img, int x, int y, int size);               // a tar creature's glowing eye
+void draw_paper_panel(Image& page, int x, int y, int w, int h);       // a sheet of paper (sizes multiples of 4)

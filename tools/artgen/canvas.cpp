@@ -292,3 +292,14 @@ Image downscale(const Image& src, int factor) {
         }
     return out;
 }
+
+Image crop_opaque(const Image& src) {
+    int x0 = src.w, y0 = src.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < src.h; y++)
+        for (int x = 0; x < src.w; x++)
+            if (src.px[(size_t)y * src.w + x].a > 127) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    if (x1 < 0) return image_make(1, 1);
+    Image out = image_make(x1 - x0 + 1, y1 - y0 + 1);
+    blit(out, src, -x0, -y0);
+    return out;
+}

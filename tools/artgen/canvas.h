@@ -106,3 +106,5 @@ void fade(Image& img, float alpha);              // multiplies alpha
 Rgba mix(Rgba a, Rgba b, float t);
 // Downscale by a whole factor taking the most common opaque colour (for small previews).
 Image downscale(const Image& src, int factor);
+// The smallest part of src that holds every pixel more than half opaque.
+Image crop_opaque(const Image& src);

@@ -296,15 +296,9 @@ void gen_hud(const std::string& root) {
     blit(hud, locked_icon(), 0, 384, SCALE);
     for (int i = 0; i < 9; i++) {
         // crop to the picture and scale it by the largest whole factor that fits the cell
-        Image icon = shop_icon(i);
-        int x0 = icon.w, y0 = icon.h, x1 = -1, y1 = -1;
-        for (int y = 0; y < icon.h; y++)
-            for (int x = 0; x < icon.w; x++)
-                if (image_get(icon, x, y).a > 100) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        Image crop = crop_opaque(shop_icon(i));
+        int bw = crop.w, bh = crop.h;
         int scale = std::max(1, std::min(4, 120 / std::max(bw, bh)));
-        Image crop = image_make(bw, bh);
-        blit(crop, icon, -x0, -y0);
         int ox = (128 - bw * scale) / 2, oy = (128 - bh * scale) / 2;
         blit(hud, crop, 128 + 128 * i + ox, 384 + oy, scale);
         greyscale(crop, 0.f);

@@ -97,7 +97,7 @@ static Image logo_row(bool have_font) {
 }
 
 // ---- credits --------------------------------------------------------------------------------------
-static void paper_panel(Image& page, int x, int y, int w, int h) {
+void draw_paper_panel(Image& page, int x, int y, int w, int h) {
     // a sheet of paper with a leafy corner, drawn at art scale so its edges are pixel-crisp
     Image p = image_make(w / SCALE, h / SCALE);
     for (int j = 0; j < p.h; j++)
@@ -117,7 +117,7 @@ static void paper_panel(Image& page, int x, int y, int w, int h) {
 
 static Image credits_page(bool have_font) {
     Image page = image_make(1280, 720);
-    paper_panel(page, 160, 64, 960, 560);
+    draw_paper_panel(page, 160, 64, 960, 560);
     if (!have_font) return page;
     TextStyle head{64, 2, rgb(0x2a6a32), rgb(0xfffbee), CLEAR};
     TextStyle body{24, 1, rgb(0x3a2a1e), CLEAR, CLEAR};

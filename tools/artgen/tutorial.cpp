@@ -1,0 +1,157 @@
+// The nine "How to Play" pages, "tutorial/00.png" to "tutorial/08.png": a sheet of paper with a
+// heading and rows of picture + text that teach this game's rules, prices, unlocks and keys.
+// The paper stops above y 632 so the bottom centre stays free for the page number and arrows,
+// and leaves the top-left corner to the back button.
+#include <cstdio>
+#include <vector>
+
+#include "artgen.h"
+#include "text.h"
+
+static const int PANEL_X = 92, PANEL_Y = 24, PANEL_W = 1100, PANEL_H = 608;
+
+struct Entry {
+    Image icon;         // art portrait, cropped
+    int scale;          // whole-pixel enlargement of the portrait
+    std::string title;  // bold line: name, price, unlock
+    std::string text;   // what it does
+};
+
+static const TextStyle HEAD{56, 2, rgb(0x2a6a32), rgb(0xfffbee), CLEAR};
+static const TextStyle NAME{26, 1, rgb(0x8a3a1a), CLEAR, CLEAR};
+static const TextStyle BODY{22, 1, rgb(0x3a2a1e), CLEAR, CLEAR};
+
+static Image icon_of(Image art) { return crop_opaque(art); }
+
+static Image page_base(const std::string& heading) {
+    Image page = image_make(1280, 720);
+    draw_paper_panel(page, PANEL_X, PANEL_Y, PANEL_W, PANEL_H);
+    text_draw_centred(page, heading, 640, PANEL_Y + 76, HEAD);
+    return page;
+}
+
+// Rows of entries from y down, each with its picture in a 120-pixel column on the left.
+static void draw_entries(Image& page, const std::vector<Entry>& entries, int y, int row_h) {
+    for (const Entry& e : entries) {
+        int iw = e.icon.w * e.scale, ih = e.icon.h * e.scale;
+        blit(page, e.icon, PANEL_X + 40 + (120 - iw) / 2, y + (row_h - ih) / 2 - 8, e.scale);
+        int tx = PANEL_X + 190, ty = y + 26;
+        if (!e.title.empty()) {
+            text_draw(page, e.title, tx, ty, NAME);
+            ty += 30;
+        }
+        text_draw_wrapped(page, e.text, tx, ty, PANEL_W - 230, 27, BODY);
+        y += row_h;
+    }
+}
+
+static void draw_paragraphs(Image& page, const std::vector<std::string>& paras, int x, int y, int w) {
+    for (const std::string& p : paras) y = text_draw_wrapped(page, p, x, y, w, 28, BODY) + 12;
+}
+
+void gen_tutorial(const std::string& root, const std::string& font_path) {
+    bool have_font = text_open(font_path);
+    std::vector<Image> pages;
+
+    {  // 0: the goal
+        Image p = page_base("PROTECT THE HOME TREE");
+        blit(p, icon_of(downscale(art_home_tree(0), 2)), PANEL_X + 40, PANEL_Y + 150, 2);
+        blit(p, icon_of(art_enemy(ART_GRUNT, 0)), PANEL_X + 320, PANEL_Y + 460, 2);
+        draw_paragraphs(p, {"Tar creatures are coming for the Home Tree in the middle of your garden. They walk (or fly) straight at it and chew through anything in their way.",
+                            "The tree has 100 health. When it reaches zero, the game is over.",
+                            "Grow plants around the tree to stop them. Waves never end: after wave 16 the last wave comes back, stronger every time.",
+                            "How long can your garden hold out?"},
+                        PANEL_X + 440, PANEL_Y + 150, 600);
+        pages.push_back(p);
+    }
+    {  // 1: the two phases
+        Image p = page_base("GARDEN AND BATTLE");
+        draw_entries(p, {{icon_of(art_plant(ART_DAISY, 1)), 3, "GARDEN PHASE", "A timer counts down. Buy plants and items and use them on the field. Warning signs outside the field show the sides the next wave comes from."},
+                         {icon_of(art_enemy(ART_SOLDIER, 0)), 2, "BATTLE PHASE", "Enemies pour in from the marked sides. Your plants keep growing during the battle."},
+                         {icon_of(art_coin(ART_GOLD, 0)), 3, "WAVE WON", "When every enemy is gone you earn a money bonus, and after some waves new plants and items unlock."},
+                         {icon_of(art_item_icon(3)), 3, "SUMMONING BELL - free", "Ring it in the garden phase to start the battle at once."}},
+                     PANEL_Y + 120, 118);
+        pages.push_back(p);
+    }
+    {  // 2: the shop and keys
+        Image p = page_base("THE SHOP");
+        static const char* keys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        TextStyle key{22, 1, rgb(0xfffbee), rgb(0x1b1426), CLEAR};
+        for (int i = 0; i < 9; i++) {
+            Image ic = i < 5 ? art_plant(i, plant_stage_count(i)) : art_item_icon(i - 5);
+            ic = icon_of(ic);
+            int s = ic.w > 40 || ic.h > 40 ? 1 : 2;
+            int cx = PANEL_X + 150 + i * 100;
+            fill_rect(p, cx - 40, PANEL_Y + 120, 80, 80, rgb(0x000000, 90));
+            blit(p, ic, cx - ic.w * s / 2, PANEL_Y + 160 - ic.h * s / 2, s);
+            text_draw_centred(p, keys[i], cx, PANEL_Y + 226, key);
+        }
+        draw_paragraphs(p, {"The shop bar is in the top-left corner: five plants and four items. Click a slot, or press the keys 1 to 9, to pick it up.",
+                            "Left-click a free grass tile to plant. Plants only grow on grass, never on dirt. Right-click to put the tool away.",
+                            "The price is under each slot. A grey icon: not enough money yet. A padlock: it unlocks after a later wave. Point at a slot to read about it.",
+                            "You start every game with $750."},
+                        PANEL_X + 80, PANEL_Y + 270, PANEL_W - 160);
+        pages.push_back(p);
+    }
+    {  // 3: plants, part one
+        Image p = page_base("PLANTS");
+        draw_entries(p, {{icon_of(art_plant(ART_DAISY, 2)), 3, "DAISY - $100 - from the start", "Shoots pollen at the nearest ground enemy within 5 tiles, every 2.75 seconds. Fully grown after 25 seconds."},
+                         {icon_of(art_plant(ART_BRAMBLE, 3)), 2, "BRAMBLE - $75 - after wave 1", "Lies flat and hurts every ground enemy walking over it, every 2 seconds; stronger as it grows. Enemies walk over it and cannot target it."},
+                         {icon_of(art_plant(ART_HEDGE_WALL, 2)), 2, "HEDGE WALL - $250 - after wave 5", "A living wall that stops enemies. Fragile as a seedling, very tough when fully grown. It does not attack."}},
+                     PANEL_Y + 120, 150);
+        pages.push_back(p);
+    }
+    {  // 4: plants, part two
+        Image p = page_base("MORE PLANTS");
+        draw_entries(p, {{icon_of(art_plant(ART_BELL_PLANT, 2)), 3, "MISSILE BELL - $150 - after wave 10", "Fires homing missiles at flying enemies within 7 tiles. It cannot hit ground enemies."},
+                         {icon_of(art_plant(ART_ROCKET_PLANT, 4)), 3, "ROCKET PLANT - $300 - after wave 15", "Grows a rocket in 33 seconds, then launches it at a ground enemy up to 10 tiles away. The blast hurts every enemy around. Then it grows a new one."},
+                         {icon_of(art_plant(ART_DAISY, 0)), 4, "GROWING", "Plants grow in stages. Daisies, Missile Bells and Rocket Plants only attack when fully grown; the Bramble bites from the start."}},
+                     PANEL_Y + 120, 150);
+        pages.push_back(p);
+    }
+    {  // 5: items
+        Image p = page_base("ITEMS");
+        draw_entries(p, {{icon_of(art_item_icon(0)), 3, "FERTILIZER - $225 - after wave 12", "210 seconds of boost: Daisy shoots 4x as often, Bramble does double damage, Hedge takes half damage, Bell fires 4x as often with faster missiles, Rocket Plant grows twice as fast. Daisies and Bells must be fully grown."},
+                         {icon_of(art_item_icon(1)), 3, "INSTA-GROW - $400 - after wave 17", "Grows a plant to its last stage at once."},
+                         {icon_of(art_item_icon(2)), 3, "SHOVEL - free", "Digs up a plant and gives back half of its price."},
+                         {icon_of(art_item_icon(3)), 3, "SUMMONING BELL - free", "Starts the battle right away (garden phase only)."}},
+                     PANEL_Y + 110, 118);
+        pages.push_back(p);
+    }
+    {  // 6: enemies
+        Image p = page_base("THE TAR CREATURES");
+        draw_entries(p, {{icon_of(art_enemy(ART_GRUNT, 0)), 2, "GRUNT", "Slow and weak. Chews through plants and the tree."},
+                         {icon_of(art_enemy(ART_SOLDIER, 0)), 2, "SOLDIER", "Throws tar balls at plants within 4 tiles."},
+                         {icon_of(art_enemy(ART_BARBARIAN, 0)), 2, "BARBARIAN - from wave 9", "Fast and tough, and bites twice as often."},
+                         {icon_of(art_enemy(ART_DRIPPER, 0)), 2, "DRIPPER - from wave 11", "Flies over your plants and attacks only the tree. Missile Bells and rockets can reach it."},
+                         {icon_of(downscale(art_enemy(ART_GOLIATH, 0), 2)), 1, "GOLIATH - from wave 16", "Huge and slow. Crushes every plant it walks over."}},
+                     PANEL_Y + 104, 96);
+        pages.push_back(p);
+    }
+    {  // 7: coins, camera and pause
+        Image p = page_base("COINS AND CAMERA");
+        draw_entries(p, {{icon_of(art_coin(ART_GOLD, 0)), 3, "COINS: copper $10, silver $15, gold $25", "Defeated enemies may drop coins. With no tool picked, hold the left mouse button and sweep over them. Coins blink and vanish after 30 seconds."},
+                         {icon_of(art_enemy(ART_DRIPPER, 2)), 2, "CAMERA", "Move: W A S D or the arrow keys, or drag with the middle mouse button. Zoom: mouse wheel, or Q and E."},
+                         {icon_of(art_plant(ART_BELL_PLANT, 1)), 2, "PAUSE", "Escape, P or the pause button in the top-right corner pause the game."}},
+                     PANEL_Y + 120, 150);
+        pages.push_back(p);
+    }
+    {  // 8: difficulties
+        Image p = page_base("DIFFICULTY");
+        draw_entries(p, {{icon_of(art_plant(ART_DAISY, 2)), 2, "EASY", "Half the enemies, one and a half times the garden time, double wave bonus, more coins."},
+                         {icon_of(art_enemy(ART_GRUNT, 1)), 2, "NORMAL", "The garden as it is meant to be."},
+                         {icon_of(art_enemy(ART_BARBARIAN, 1)), 2, "HARD", "Twice the enemies and half the garden time, but double wave bonus and more coins."}},
+                     PANEL_Y + 120, 130);
+        TextStyle good{40, 2, rgb(0x2a6a32), CLEAR, CLEAR};
+        text_draw_centred(p, "Good luck, gardener!", 640, PANEL_Y + 560, good);
+        pages.push_back(p);
+    }
+
+    for (size_t i = 0; i < pages.size(); i++) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/textures/tutorial/%02d.png", (int)i);
+        image_write_png(pages[i], root + name);
+    }
+    if (!have_font) std::fprintf(stderr, "artgen: tutorial pages drawn without text\n");
+    text_close();
+}
