@@ -1,5 +1,52 @@
-// Menu screens: title, picture book, credits and the difficulty choice.
+// Menu screens: the title art's slide-in intro, then four pages — the title page with its
+// buttons, settings toggles and web links, the nine-page "How to Play" picture book, the
+// credits picture and the difficulty choice that starts a game. Also owns start-up loading
+// of the UI font and menu assets, which hands over to the game screen's loading.
 #pragma once
+
+#include <cstdint>
+
+struct Sound__Type;
+
+enum MenuPage : int32_t {
+    MENU_TITLE = 0,
+    MENU_TUTORIAL = 1,
+    MENU_CREDITS = 2,
+    MENU_DIFFICULTY = 3,
+};
+
+enum { MENU_TUTORIAL_PAGES = 9 };  // "tutorial/00.png" to "tutorial/08.png"
+enum { MENU_PAGE_FLIP_SOUNDS = 11 };
+
+// Set by menu_load_assets; the intro runs once per program run. The letterboxed page the
+// menu lays out in is ui.h's menu_frame, recomputed at the start of every menu step.
+struct MenuState {
+    int32_t page;                 // MenuPage
+    int32_t intro_stage;          // 0 sliding in, 1 waiting for a key or click, 2 menu shown; never goes back
+    float layer_offsets[3];       // virtual pixels: title layers 0 (still), 1 (from the left), 2 (from the right)
+    float intro_progress;         // −1 → 1: the first half is a pause, the second the slide
+    float previous_progress;      // intro_progress one step earlier: sounds fire on its crossings
+    int32_t tutorial_page;        // 0 .. MENU_TUTORIAL_PAGES − 1
+    Sound__Type* page_flip_sounds[MENU_PAGE_FLIP_SOUNDS];  // "page_flip_000.wav" ..
+    uint32_t tutorial_missing;    // bit per book page whose picture failed to load (tried once)
+    bool store_link_hovered;      // set by the update, read by the draw
+    bool first_social_link_hovered;
+    bool second_social_link_hovered;
+};
+extern MenuState menu;
+
+// Where the title page's three links lead; the one place to change them.
+struct MenuLinks {
+    const char* store;          // the store page (bottom-right of the title page)
+    const char* first_social;   // lower of the two social icons (bottom-left)
+    const char* second_social;  // the one above it
+};
+extern const MenuLinks menu_links;
+
+// Opens a URL in the desktop's browser (SDL_OpenURL: no shell involved); a failure is
+// ignored. A seam so tests can see which link a click opened without starting a browser.
+using OpenUrlFn = void (*)(const char* url);
+extern OpenUrlFn menu_open_url_hook;
 
 void menu_load_assets();  // start-up; ends by loading the game's assets
 void menu_update(float dt);

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/audio.h"
 #include "app/input.h"
+#include "app/window_state.h"
 #include "assets/assets.h"
 #include "render/draw.h"
 #include "render/font.h"
@@ -28,6 +29,28 @@ static constexpr float HUD_CELL = 128.0f;      // "hud.png" cell edge; second lo
 const Color ui_white = {1, 1, 1, 1};
 const Color ui_yellow = {1, 1, 0, 1};
 const Color ui_black = {0, 0, 0, 1};
+
+// The settings toggles, right to left. Switching back on restores a fixed level rather than
+// the player's last one: the toggle is a mute switch, not a volume control.
+static constexpr float MUSIC_ON_VOLUME = 0.7f;
+static constexpr float SOUND_ON_VOLUME = 0.8f;
+
+struct SettingsToggle {
+    HudCell cell;     // "on" look; "off" one cell below
+    float step;       // icons left of the music toggle's centre
+    bool (*is_on)();
+    void (*flip)();
+};
+
+static const SettingsToggle settings_toggles[] = {
+    // cell              step  is_on                                        flip
+    {{1152.0f, 0.0f}, 0.0f, [] { return Audio.music_volume > 0.0f; },
+     [] { set_music_volume(Audio.music_volume > 0.0f ? 0.0f : MUSIC_ON_VOLUME); }},
+    {{1280.0f, 0.0f}, 1.1f, [] { return Audio.sound_volume > 0.0f; },
+     [] { set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : SOUND_ON_VOLUME); }},
+    {{1024.0f, 0.0f}, 2.2f, [] { return App.fullscreen; },
+     [] { set_fullscreen(!App.fullscreen); }},
+};
 
 // ---- state ----
 
@@ -174,9 +197,13 @@ void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t fo
 
 // ---- icons ----
 
-bool ui_icon_button(float x, float y) {
+bool ui_icon_hit(float x, float y) {
     float half = ui_icon_size() / 2.0f;
-    if (!ui_mouse_clicked_in(x - half, y - half, x + half, y + half)) return false;
+    return ui_mouse_clicked_in(x - half, y - half, x + half, y + half);
+}
+
+bool ui_icon_button(float x, float y) {
+    if (!ui_icon_hit(x, y)) return false;
     ui_play_click();
     return true;
 }
@@ -192,6 +219,17 @@ void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on) {
 }
 
 // ---- composites ----
+
+void ui_settings_toggles(float right_x, float y) {
+    for (const SettingsToggle& t : settings_toggles) {
+        if (!ui_icon_hit(right_x - t.step * ui_icon_size(), y)) continue;
+        t.flip();
+    }
+}
+
+void ui_settings_toggles_draw(float right_x, float y) {
+    for (const SettingsToggle& t : settings_toggles) ui_toggle_icon_draw(t.cell, right_x - t.step * ui_icon_size(), y, t.is_on());
+}
 
 void ui_counter_badge_draw(Texture__Type* texture, float x, float y, float scale, float size, Rect source,
                            int32_t value) {

@@ -85,11 +85,19 @@ void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t fo
 
 // ---- icons from "hud.png", drawn at ui_scale × 0.25 ----
 
-bool ui_icon_button(float x, float y);                         // left click inside the square; plays the click
+bool ui_icon_hit(float x, float y);                            // left click inside the square, silently
+bool ui_icon_button(float x, float y);                         // ui_icon_hit, and plays the click
 void ui_icon_button_draw(HudCell cell, float x, float y);      // the cell below while hovered
 void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on);  // the cell below while off; no hover look
 
 // ---- composites ----
+
+// The music, sound and fullscreen toggles in a row leftwards from the music icon centred on
+// (right_x, y), 1.1 icons apart. A click switches music between 0 and 0.7, sound between
+// 0 and 0.8 (back on always restores those, not the player's old level) or the window's
+// fullscreen state; they play no click. Used by the title page and the pause overlay.
+void ui_settings_toggles(float right_x, float y);
+void ui_settings_toggles_draw(float right_x, float y);
 
 // A picture (texture's source region at scale, with a soft shadow offset 2 × size) and the
 // value with thousands separators to its right, at font size truncate(15 × size).
