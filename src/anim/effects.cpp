@@ -146,7 +146,7 @@ void particle_tables_init() {
 }
 
 void particle_spawn(const char* kind, float x, float y, float z) {
-    AnimClip* clip = particle_group ? particle_group->find(kind) : nullptr;
+    AnimClip* clip = particle_group && kind ? particle_group->find(kind) : nullptr;
     if (!clip) return;
 
     Particle p = {};
@@ -215,7 +215,7 @@ void decals_init() {
 }
 
 void decal_spawn(const char* kind, float x, float y, float life_min, float life_max) {
-    const AnimClip* clip = decal_group ? decal_group->find(kind) : nullptr;
+    const AnimClip* clip = decal_group && kind ? decal_group->find(kind) : nullptr;
     if (!clip || clip->frames.count == 0) return;
 
     // The kind's frames are its picture variants, not a sequence.

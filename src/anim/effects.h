@@ -58,7 +58,7 @@ extern Pool<Decal> decal_pool;
 
 void particles_init();  // sheet, set, room for 512 records, then particle_tables_init
 void particle_tables_init();  // the kinds' spawn and update routines; needs no GL
-// One particle of the kind at ground point (x, y), height z. An unknown kind, or a full
+// One particle of the kind at ground point (x, y), height z. An unknown or null kind, or a full
 // array without a free index, spawns nothing.
 void particle_spawn(const char* kind, float x, float y, float z);
 // count_a..count_b particles (either order), each at a random point of the rectangle

@@ -57,6 +57,8 @@ TEST_F(EffectsTest, UnknownKindSpawnsNothingAndDrawsNoRandomNumbers) {
     particle_spawn("no_such_kind", 1, 2, 3);
     decal_spawn("no_such_kind", 1, 2, 8, 10);
     decal_spawn("tar_explosion", 1, 2, 8, 10);  // a particle kind is no decal kind
+    particle_spawn(nullptr, 1, 2, 3);            // a type row without an effect
+    decal_spawn(nullptr, 1, 2, 8, 10);
     EXPECT_EQ(particle_pool.items.count, 0u);
     EXPECT_EQ(decal_pool.items.count, 0u);
     EXPECT_EQ(rng::state(), state);
