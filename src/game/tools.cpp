@@ -20,6 +20,7 @@
 #include "game/entity.h"
 #include "game/level.h"
 #include "render/frame.h"
+#include "screens/ui.h"
 
 // ---- constants ----
 
@@ -41,7 +42,7 @@ static const int32_t MONEY_COUNT_MIN_STEP = 15;
 // Shop slot i: left 102.4 - 64 + 166.4 i, top 102.4 - 64, side 128, all times s = ui_scale / 4.
 static const float SLOT_ORIGIN = 102.4f - 64.0f, SLOT_PITCH = 166.4f, SLOT_SIDE = 128.0f;
 static const float PAUSE_INSET = 0.6f * 128.0f;  // pause icon centre from the top-right corner, times s
-static const float ICON_SIDE = 128.0f;           // "hud.png" cells; drawn and hit-tested at s
+static const float ICON_SIDE = 128.0f;           // "hud.png" cells, pixels
 
 // ---- tables ----
 
@@ -161,14 +162,6 @@ Vec2 pause_button_centre() {
     window_size(&w, &h);
     float s = hud_scale();
     return Vec2{w - PAUSE_INSET * s, PAUSE_INSET * s};
-}
-
-// The pause icon's square: one icon side, centred on the button, half-open.
-static bool pause_button_clicked() {
-    Vec2 c = pause_button_centre();
-    float side = ICON_SIDE * hud_scale();
-    Rect square = {c.x - side / 2, c.y - side / 2, side, side};
-    return mouse_pressed(MOUSE_LEFT) && point_in_rect(Input.mouse_x, Input.mouse_y, square);
 }
 
 // ---- pointer ----
@@ -362,8 +355,8 @@ void player_input_step(float dt) {
     bool* paused = game_screen_hooks.paused;
     if (paused && *paused) return;
 
-    if (paused && pause_button_clicked()) {
-        play_sound_named("click.wav");  // the icon button's own click
+    Vec2 pause = pause_button_centre();
+    if (paused && ui_icon_button(pause.x, pause.y)) {  // the HUD draws it with the same square
         *paused = true;
         Mix_PauseMusic();
         play_sound_named("pause.wav");
