@@ -39,18 +39,26 @@ static float t_of(int i) { return (float)i / SAMPLE_RATE; }
 
 // ---- Pitched instruments ----
 
-// Karplus–Strong string: a noise burst circulating in a delay line one period long, averaged
-// each turn (so high partials die first) and tuned to the fraction of a sample by an all-pass.
-// ring is the time to fall 60 dB; after the note's length plus hold the string is damped.
+// Karplus–Strong string: the shape of the plucked string circulating in a delay line one
+// period long, averaged each turn (so high partials die first) and tuned to the fraction of
+// a sample by an all-pass. The initial shape is a triangle from the plucking point with a
+// little noise for the finger: smoother than a noise burst, so the attack is no louder than
+// the note. ring is the time to fall 60 dB; after the note's length plus hold it is damped.
 static void pluck(float* l, float* r, int frames, const NoteEvent& e, Rng& rng, float ring, float hold,
                   float bright) {
     double period = SAMPLE_RATE / midi_hz(e.pitch);
     int n = std::max(2, (int)(period - 0.5));
     float frac = (float)(period - 0.5 - n), c = (1.0f - frac) / (1.0f + frac);
     std::vector<float> line(n);
-    OnePole soft = {};
-    float cutoff = 1500.0f + 7000.0f * bright * e.velocity, mean = 0.0f;
-    for (int k = 0; k < 3 * n; k++) line[k % n] = onepole_lowpass(soft, rng_noise(rng), cutoff);
+    OnePole soft[2] = {};
+    float cutoff = 1500.0f + 6000.0f * bright * e.velocity, mean = 0.0f;
+    float apex = std::clamp(0.35f - 0.25f * bright, 0.05f, 0.5f) * n;
+    for (int k = 0; k < 2 * n; k++) {
+        int i = k % n;
+        float shape = i < apex ? i / apex : (n - i) / (n - apex);
+        float x = shape + 0.15f * rng_noise(rng);
+        line[i] = onepole_lowpass(soft[1], onepole_lowpass(soft[0], x, cutoff), cutoff);
+    }
     for (float v : line) mean += v / n;
     for (float& v : line) v -= mean;
     float g = std::pow(0.001f, (float)(period / SAMPLE_RATE) / ring);
@@ -68,18 +76,18 @@ static void pluck(float* l, float* r, int frames, const NoteEvent& e, Rng& rng, 
         if (++pos == n) pos = 0;
         float t = t_of(i), end = (float)e.length + hold;
         float damp = t < end ? 1.0f : std::exp(-(t - end) / 0.08f);
-        float v = onepole_highpass(dc, y, 30.0f) * damp * e.velocity * 1.6f;
+        float v = onepole_highpass(dc, y, 30.0f) * damp * e.velocity * 1.5f;
         l[i] += v;
         r[i] += v;
     }
 }
 
 static void play_harp(float* l, float* r, int frames, const NoteEvent& e, Rng& rng) {
-    pluck(l, r, frames, e, rng, 1.8f, 0.35f, 0.6f);
+    pluck(l, r, frames, e, rng, 1.8f, 0.35f, 0.45f);
 }
 
 static void play_pizz(float* l, float* r, int frames, const NoteEvent& e, Rng& rng) {
-    pluck(l, r, frames, e, rng, 0.5f, 0.05f, 0.25f);
+    pluck(l, r, frames, e, rng, 1.0f, 0.08f, 0.15f);
 }
 
 static void play_kalimba(float* l, float* r, int frames, const NoteEvent& e, Rng& rng) {
@@ -89,7 +97,7 @@ static void play_kalimba(float* l, float* r, int frames, const NoteEvent& e, Rng
         float t = t_of(i);
         float v = osc_sine(a, f) * env_perc(t, 0.001f, 0.45f);
         v += 0.3f * osc_sine(b, f * 5.4) * std::exp(-t / 0.04f);
-        v += rng_noise(rng) * std::exp(-t / 0.002f) * 0.2f;
+        v += rng_noise(rng) * std::exp(-t / 0.002f) * 0.07f;
         v *= e.velocity;
         l[i] += v;
         r[i] += v;
@@ -614,7 +622,8 @@ struct Buses {
     Sound dry, hall;
 };
 
-static void mix_track(const Track& track, const TrackEvents& events, Buses& buses, Rng& rng, double* energy) {
+static void mix_track(const Track& track, const TrackEvents& events, Buses& buses, Rng& rng, double* energy,
+                      float* peak) {
     const InstrumentRow& row = instrument_table[track.instrument];
     int loop = sound_frames(buses.dry);
     float angle = (track.pan + 1.0f) * 0.25f * 3.14159265f;
@@ -634,6 +643,7 @@ static void mix_track(const Track& track, const TrackEvents& events, Buses& buse
             buses.hall.data[(size_t)j * 2] += a * track.reverb;
             buses.hall.data[(size_t)j * 2 + 1] += b * track.reverb;
             *energy += 0.5 * ((double)a * a + (double)b * b);
+            *peak = std::max(*peak, std::max(std::fabs(a), std::fabs(b)));
             if (++j == loop) j = 0;
         }
     }
@@ -677,10 +687,11 @@ static Sound render_song(const Song& song, bool report) {
     }
     for (size_t k = 0; k < song.tracks.size(); k++) {
         double energy = 0.0;
-        mix_track(song.tracks[k], events[k], buses, rng, &energy);
+        float peak = 0.0f;
+        mix_track(song.tracks[k], events[k], buses, rng, &energy, &peak);
         if (report)
-            printf("  %-14s %5zu notes  %6.1f dB\n", song.tracks[k].name, events[k].notes.size(),
-                   10.0 * std::log10(energy / sound_frames(buses.dry) + 1e-12));
+            printf("  %-14s %5zu notes  %6.1f dB  note peak %.2f\n", song.tracks[k].name, events[k].notes.size(),
+                   10.0 * std::log10(energy / sound_frames(buses.dry) + 1e-12), peak);
     }
 
     Reverb hall = reverb_make(song.hall_room, song.hall_damp);
