@@ -34,6 +34,10 @@ struct Tile {
     Rect source;         // picture inside the type's tileset, pixels
 };
 
+struct TilesetSize {
+    int32_t width, height;  // pixels: 1280 x 256 holds plain variants, anything else auto-tiles
+};
+
 struct TileColour {
     uint8_t rgba[4];
     const char* tileset;  // texture name, or null for TILE_NONE
@@ -116,11 +120,9 @@ extern GameScreenHooks game_screen_hooks;
 // ---- operations ----
 
 // Builds `level` from a picture already in memory. A picture with no pixels gives a 0 x 0
-// field. Tileset textures are looked up by name; tests pass `tileset_sizes` (pixel width
-// and height per TileType) instead, so no GL context is needed.
-struct TilesetSize {
-    int32_t width, height;
-};
+// field. The tilesets' sizes come from their textures, or, when `tileset_sizes` is given
+// (pixels per TileType), from it: then no texture is touched, the border included, and no
+// GL context is needed.
 void level_build(const LevelBMP& bitmap, uint32_t seed, const TilesetSize* tileset_sizes);
 void level_load(const char* name, uint32_t seed);  // level_build of load_level_bitmap(name)
 void level_free();                                 // shut-down
