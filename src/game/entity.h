@@ -67,9 +67,9 @@ enum EntityFlags : int32_t {
 
 enum {
     ENTITY_MAX_GROWTH_TIMES = 9,  // the list ends at the first value <= 0: at most 8 stages
-    ENTITY_MAX_DEATH_SOUNDS = 8,  // the list ends at the first null entry
-    ENTITY_TILE = 256             // world units per tile; the table's lengths are in tiles
+    ENTITY_MAX_DEATH_SOUNDS = 8   // the list ends at the first null entry
 };
+inline constexpr float ENTITY_TILE = 256;  // world units per tile; the table's lengths are in tiles
 
 // ---- the type table ----
 
