@@ -78,6 +78,27 @@ static_assert(std::size(entity_type_table) == ENTITY_COUNT, "one row per entity 
 Pool<Entity> entity_pool;
 static FreeAtExit<Pool<Entity>> entity_pool_at_exit{&entity_pool};
 
+// The running step's projectile indices in increasing order: gathered when the step begins
+// and kept up by entity_spawn, so each entity's contact pass walks the projectiles rather
+// than the whole pool, in the same index order. A listed slot that was released or reused by
+// another kind stays listed; the pass checks every record anyway. Lives until shut-down.
+struct EntityStepState {
+    bool running;                  // inside entity_step_all
+    Array<uint64_t> projectiles;   // superset of the pool's projectile indices, ascending
+};
+static EntityStepState entity_step;
+static FreeAtExit<Array<uint64_t>> entity_step_at_exit{&entity_step.projectiles};
+
+static void step_list_projectile(uint64_t index) {
+    Array<uint64_t>& list = entity_step.projectiles;
+    uint64_t at = list.count;
+    while (at > 0 && list[at - 1] > index) at--;  // spawns land near the end: scan from there
+    if (at > 0 && list[at - 1] == index) return;
+    list.push(0);
+    memmove(&list[at + 1], &list[at], (list.count - 1 - at) * sizeof(uint64_t));
+    list[at] = index;
+}
+
 // The categories any projectile can strike: entities of other categories skip the contact
 // pass of the step, which is otherwise one walk over the pool per entity.
 static int32_t projectile_hit_categories() {
@@ -155,7 +176,9 @@ uint64_t entity_spawn(int32_t kind, float x, float y, float altitude) {
     if (altitude != 0) e.altitude = altitude;
     if (e.category == CAT_PLANT && kind != ENTITY_ROCKET_PLANT && rand_chance(50)) e.scale_x = -1;
 
-    return entity_pool.acquire(e);
+    uint64_t index = entity_pool.acquire(e);
+    if (entity_step.running && e.category == CAT_PROJECTILE) step_list_projectile(index);
+    return index;
 }
 
 void entity_release(int64_t index) {
@@ -243,7 +266,8 @@ int32_t entity_stage_count(int32_t kind) {
 // Item 2 of the step: every live projectile whose hit mask holds the entity's category and
 // whose circle overlaps it strikes it (flying contacts also count the altitude difference).
 static void entity_contacts(uint64_t index) {
-    for (uint64_t j = 0; j < entity_pool.items.count; j++) {
+    for (uint64_t k = 0; k < entity_step.projectiles.count; k++) {
+        uint64_t j = entity_step.projectiles[k];
         Entity* e = &entity_pool.items[index];
         const Entity* p = &entity_pool.items[j];
         if (p->category != CAT_PROJECTILE || p->kind == ENTITY_ROCKET || p->state == STATE_DEAD || !p->alive ||
@@ -267,6 +291,10 @@ static void entity_contacts(uint64_t index) {
 void entity_step_all(float dt) {
     static const int32_t struck_categories = projectile_hit_categories();
     uint64_t count = entity_pool.items.count;
+    entity_step.projectiles.count = 0;
+    for (uint64_t i = 0; i < count; i++)
+        if (entity_pool.items[i].category == CAT_PROJECTILE) entity_step.projectiles.push(i);
+    entity_step.running = true;
     for (uint64_t i = 0; i < count; i++) {
         // Look the record up again at every stage: routines spawn, and a spawn may move the
         // array; a kill without a dead clip releases the record at once.
@@ -324,4 +352,5 @@ void entity_step_all(float dt) {
         // 7. no health left: the death (its effects happen only the first time)
         if (e->health <= 0) entity_kill((int64_t)i);
     }
+    entity_step.running = false;
 }
