@@ -1,7 +1,270 @@
-// Game screen.
+// Game screen. The update fixes the order of the simulation inside one step: the player's
+// tools first (so a bell rung this step starts its battle this step), then, unless paused,
+// the garden countdown or the battle, the banner fade, the entities and the effects; pausing
+// and the game-over test come last and run while paused too.
+//
+// Sections: constants · state · asset loading · hooks · banner · update · draw.
 #include "screens/game_screen.h"
 
-void game_load_assets() {}
-void game_unload() {}
-void game_update(float) {}
-void game_draw() {}
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "anim/effects.h"
+#include "app/app.h"
+#include "app/audio.h"
+#include "app/input.h"
+#include "app/window_state.h"
+#include "assets/assets.h"
+#include "core/random.h"
+#include "game/entity.h"
+#include "game/level.h"
+#include "game/tools.h"
+#include "game/waves.h"
+#include "render/font.h"
+#include "render/frame.h"
+#include "render/text.h"
+#include "screens/field_draw.h"
+#include "screens/hud.h"
+#include "screens/ui.h"
+
+// ---- constants ----
+
+static const float BANNER_HOLD_SECONDS = 3.5f;
+static const float BANNER_FADE_PER_SECOND = 0.5f;  // two seconds from full to nothing
+static const float BANNER_Y = 180.0f;              // baseline of the first line, window pixels
+static const float BATTLE_MUSIC_FADE = 8.0f;       // the garden track fades out over half of it
+static const float MUSIC_ON_VOLUME = 0.7f;         // a toggle restores these, not the old volume
+static const float SOUND_ON_VOLUME = 0.8f;
+static const char* const BATTLE_TRACKS[] = {"battle_01.ogg", "battle_02.ogg"};
+
+static const HudCell MUSIC_CELL = {1152, 0};
+static const HudCell SOUND_CELL = {1280, 0};
+static const HudCell FULLSCREEN_CELL = {1024, 0};
+static const Rect WAVE_COUNTER_CELL = {128, 256, 128, 128};
+static const Rect KILL_COUNTER_CELL = {0, 256, 128, 128};
+
+// Loaded at start-up so the first battle, bite or coin never stalls on a disk read.
+static const char* const GAME_MUSIC[] = {"battle_01.ogg", "battle_02.ogg", "garden.ogg"};
+static const char* const GAME_SOUNDS[] = {
+    "coin_collect.wav", "coin_drop.wav", "fanfare_normal.wav", "fanfare_unlock.wav", "gulp.wav",
+    "cough.wav",        "squish.wav",    "rocket.wav",         "explosion.wav",
+};
+static const char* const ITEM_SOUNDS[] = {"fertilized.wav", "instagrown.wav", "bell.wav"};
+
+// ---- state ----
+
+GameScreenState game_screen;  // flags and banner cleared by game_start
+GameAssets game_assets;       // filled once at start-up
+
+// ---- asset loading ----
+
+// "munch_%03d.wav" and its kin: count numbered sounds into a table.
+static void load_numbered_sounds(const char* pattern, Sound__Type** table, int32_t count) {
+    char name[64];
+    for (int32_t i = 0; i < count; i++) {
+        snprintf(name, sizeof name, pattern, i);
+        table[i] = load_sound(name, nullptr, nullptr);
+    }
+}
+
+void game_load_assets() {
+    game_screen_install_hooks();
+
+    for (const char* name : GAME_MUSIC) load_music(name, nullptr, nullptr);
+    for (const char* name : GAME_SOUNDS) load_sound(name, nullptr, nullptr);
+
+    load_numbered_sounds("munch_%03d.wav", game_assets.munch_sounds, MUNCH_SOUND_COUNT);
+    load_numbered_sounds("splat_%03d.wav", game_assets.splat_sounds, SPLAT_SOUND_COUNT);
+    game_assets.pause_sound = load_sound("pause.wav", nullptr, nullptr);
+    game_assets.shadow_texture = load_texture("shadow.png", nullptr, nullptr);
+
+    for (const EntityType& row : entity_type_table) {
+        if (row.texture_path) load_texture(row.texture_path, nullptr, nullptr);
+        if (row.anim_path) load_anim_group(row.anim_path, nullptr, nullptr);
+        for (const char* sound : row.death_sounds)
+            if (sound) load_sound(sound, nullptr, nullptr);
+    }
+
+    load_numbered_sounds("shovel_%03d.wav", game_assets.shovel_sounds, SHOVEL_SOUND_COUNT);
+    for (const char* name : ITEM_SOUNDS) load_sound(name, nullptr, nullptr);
+    load_texture("hud.png", nullptr, nullptr);
+
+    // The shop's nine tools are a compiled-in table (game/tools.cpp): nothing to fill here.
+
+    particles_init();
+    decals_init();
+}
+
+void game_unload() {
+    effects_free();
+    entities_free();
+    level_free();
+    waves_free();
+}
+
+// ---- hooks ----
+
+static void game_screen_reset() {
+    game_screen.paused = false;
+    game_screen.game_over = false;
+    game_screen.banner.text.free();
+    game_screen.banner.hold_timer = 0.0f;
+    game_screen.banner.alpha = 1.0f;
+}
+
+void game_screen_install_hooks() {
+    game_screen_hooks.reset = game_screen_reset;
+    game_screen_hooks.show_banner = show_banner;
+    game_screen_hooks.paused = &game_screen.paused;
+}
+
+// ---- banner ----
+
+void show_banner(const char* text, Color colour, const char* sound) {
+    if (sound) play_sound_named(sound);
+    Banner* b = &game_screen.banner;
+    b->text.free();
+    if (text) b->text.append(text);
+    b->hold_timer = BANNER_HOLD_SECONDS;
+    b->alpha = 1.0f;
+    b->colour[0] = colour.r;
+    b->colour[1] = colour.g;
+    b->colour[2] = colour.b;
+}
+
+static void banner_update(float dt) {
+    Banner* b = &game_screen.banner;
+    if (b->text.length == 0) return;
+    b->hold_timer -= dt;
+    if (b->hold_timer > 0.0f) return;
+    b->alpha -= BANNER_FADE_PER_SECOND * dt;
+    if (b->alpha <= 0.0f) b->text.free();
+}
+
+// ---- update ----
+
+Vec2 game_toggle_centre(int32_t k) {
+    float w, h;
+    ui_window_size(&w, &h);
+    float icon = ui_icon_size();
+    return Vec2{w - 0.6f * icon - 1.1f * (float)k * icon, 0.85f * h - 0.6f * icon};
+}
+
+static void set_paused(bool on) {
+    game_screen.paused = on;
+    if (on) Mix_PauseMusic();
+    else Mix_ResumeMusic();
+    play_sound_named("pause.wav");
+}
+
+// The overlay's toggles act on a click inside their icon squares and, like the title page's,
+// make no click sound: the change itself is what the player hears.
+static bool toggle_clicked(int32_t k) {
+    Vec2 c = game_toggle_centre(k);
+    float half = ui_icon_size() / 2;
+    return ui_mouse_clicked_in(c.x - half, c.y - half, c.x + half, c.y + half);
+}
+
+void game_pause_update() {
+    if (key_pressed(KEY_ESCAPE) || key_pressed(KEY_P)) set_paused(!game_screen.paused);
+    if (!game_screen.paused) return;
+
+    if (ui_text_button_window("Resume", 0.65f, 40, true)) set_paused(false);
+    if (ui_text_button_window("Menu", -1.0f, 35, true)) requested_screen = ScreenMenu;
+
+    if (toggle_clicked(0)) set_music_volume(Audio.music_volume > 0.0f ? 0.0f : MUSIC_ON_VOLUME);
+    if (toggle_clicked(1)) set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : SOUND_ON_VOLUME);
+    if (toggle_clicked(2)) set_fullscreen(!App.fullscreen);
+}
+
+static void start_battle() {
+    show_banner("GET READY! THEY HAVE ARRIVED...", Color{1, 1, 0, 1}, nullptr);
+    game.wave_number += 1;
+    game.phase = PHASE_BATTLE;
+    const char* track = BATTLE_TRACKS[rng::rand() % 2];
+    play_music_faded(load_music(track, nullptr, nullptr), -1, BATTLE_MUSIC_FADE);
+}
+
+void game_update(float dt) {
+    if (game_screen.game_over) {
+        if (ui_text_button_window("Retry", 0.7f, 40, true)) {
+            game_start();  // the difficulty factors stay as chosen
+            play_music_looping(load_music("garden.ogg", nullptr, nullptr));
+        }
+        if (ui_text_button_window("Menu", -1.0f, 35, true)) requested_screen = ScreenMenu;
+        return;
+    }
+
+    player_input_step(dt);
+
+    if (!game_screen.paused) {
+        if (game.phase == PHASE_GARDEN) {
+            game.garden_timer -= dt;
+            if (game.garden_timer <= 0.0f) start_battle();
+        } else if (game.phase == PHASE_BATTLE) {
+            battle_step(dt);
+        }
+        banner_update(dt);
+        entity_step_all(dt);
+        particles_update(dt);
+        decals_update(dt);
+    }
+
+    game_pause_update();
+
+    if (game.home_tree_health < 1) {
+        game_screen.game_over = true;
+        stop_music();
+    }
+}
+
+// ---- draw ----
+
+static void draw_banner() {
+    const Banner& b = game_screen.banner;
+    if (b.text.length == 0 || game_screen.paused || !ui.font) return;
+    font_set_size(ui.font, (uint32_t)(ui_scale * 20.0f));
+    WideText text = text_to_wide(b.text.c_str());
+    float w, h;
+    ui_window_size(&w, &h);
+    float x = (w - text_width(ui.font, text, -1)) / 2;
+    Color shadow = {0, 0, 0, b.alpha};
+    Color colour = {b.colour[0], b.colour[1], b.colour[2], b.alpha};
+    text_draw(ui.font, x + 2 * ui_scale, BANNER_Y + 2 * ui_scale, text, &shadow, true);
+    text_draw(ui.font, x, BANNER_Y, text, &colour, true);
+    free(text);
+}
+
+static void draw_pause_overlay() {
+    ui_dim_overlay_draw();
+    ui_text_button_draw_window("PAUSED!", 0.4f, 100, false);
+    ui_text_button_draw_window("Resume", 0.65f, 40, true);
+    ui_text_button_draw_window("Menu", -1.0f, 35, true);
+    Vec2 music = game_toggle_centre(0), sound = game_toggle_centre(1), full = game_toggle_centre(2);
+    ui_toggle_icon_draw(MUSIC_CELL, music.x, music.y, Audio.music_volume > 0.0f);
+    ui_toggle_icon_draw(SOUND_CELL, sound.x, sound.y, Audio.sound_volume > 0.0f);
+    ui_toggle_icon_draw(FULLSCREEN_CELL, full.x, full.y, App.fullscreen);
+}
+
+static void draw_game_over_overlay() {
+    ui_dim_overlay_draw();
+    ui_text_button_draw_window("GAME OVER!", 0.4f, 100, false);
+    ui_text_button_draw_window("Retry", 0.7f, 40, true);
+    ui_text_button_draw_window("Menu", -1.0f, 35, true);
+    float w, h;
+    ui_window_size(&w, &h);
+    Texture__Type* hud = load_texture("hud.png", nullptr, nullptr);
+    float scale = ui_scale * 0.25f * 0.8f;
+    ui_counter_badge_draw(hud, w / 2 - 96 * ui_scale, 0.52f * h, scale, ui_scale, WAVE_COUNTER_CELL, game.wave_number);
+    ui_counter_badge_draw(hud, w / 2 + 96 * ui_scale, 0.52f * h, scale, ui_scale, KILL_COUNTER_CELL, game.kill_count);
+}
+
+void game_draw() {
+    field_draw();
+    hud_draw();
+    draw_banner();
+    if (game_screen.paused) draw_pause_overlay();
+    if (game_screen.game_over) draw_game_over_overlay();
+}

@@ -1,7 +1,63 @@
-// Game screen: orders each simulation step and draws the field, HUD and overlays.
+// Game screen: orders each simulation step (tools, garden countdown or battle, banner, entity
+// step, effects, pausing, game over) and draws the field, the HUD, the banner and the pause
+// or game-over overlay. It also loads every game asset at start-up and frees the game's
+// arrays at shut-down.
 #pragma once
 
-void game_load_assets();
-void game_unload();  // frees the pools, effect tables and the level's tiles
-void game_update(float dt);
-void game_draw();
+#include <cstdint>
+
+#include "core/containers.h"
+#include "render/renderer.h"
+
+struct Sound__Type;
+struct Texture__Type;
+
+// ---- state (the flags and the banner are cleared by game_start through its reset hook) ----
+
+// The message across the top of the field: shown at full strength for its hold time, then
+// faded out at half an alpha unit per second.
+struct Banner {
+    String text;       // empty: no banner
+    float hold_timer;  // seconds left at full strength
+    float alpha;       // 0..1
+    float colour[3];   // r, g, b
+};
+
+struct GameScreenState {
+    bool paused;     // the simulation stands still; the pause overlay is up
+    bool game_over;  // the home tree fell; only "Retry" and "Menu" answer
+    Banner banner;
+};
+extern GameScreenState game_screen;
+
+enum { MUNCH_SOUND_COUNT = 12, SPLAT_SOUND_COUNT = 3, SHOVEL_SOUND_COUNT = 5 };
+
+// Filled by game_load_assets; the asset cache owns every handle (lives until shut-down).
+struct GameAssets {
+    Sound__Type* munch_sounds[MUNCH_SOUND_COUNT];    // "munch_000.wav" ..
+    Sound__Type* splat_sounds[SPLAT_SOUND_COUNT];    // "splat_000.wav" ..
+    Sound__Type* shovel_sounds[SHOVEL_SOUND_COUNT];  // "shovel_000.wav" ..
+    Sound__Type* pause_sound;                        // "pause.wav"
+    Texture__Type* shadow_texture;                   // "shadow.png", under enemies, projectiles and coins
+};
+extern GameAssets game_assets;
+
+// ---- lifecycle ----
+
+void game_load_assets();          // end of menu_load_assets: music, sounds, entity sets, hud, effects
+void game_unload();               // first step of shut-down: pools, effect tables, level tiles
+void game_screen_install_hooks(); // hands the simulation the reset, banner and pause hooks (also for tests)
+
+// ---- each step and each frame ----
+
+void game_update(float dt);  // the fixed order of one step while ScreenGame is active
+void game_pause_update();    // Escape / P and the pause overlay's buttons and toggles
+void game_draw();            // field, HUD, banner, overlays
+
+// Replaces the banner: text (null or "" for none), colour, full strength for 3.5 s. Plays the
+// sound once when one is named.
+void show_banner(const char* text, Color colour, const char* sound);
+
+// ---- layout shared by update and draw ----
+
+Vec2 game_toggle_centre(int32_t k);  // pause overlay toggles: k = 0 music, 1 sound, 2 fullscreen

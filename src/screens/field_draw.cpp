@@ -1,0 +1,289 @@
+// Field drawing, in world units through the field camera. Layers that share a picture sheet
+// go out in one batch each (a tile type, the shadows, the border, decals, particles); entity
+// sprites go one draw each, because every kind has its own sheet.
+//
+// Sections: constants · state · helpers · camera · tiles · entities · border and lanes ·
+// the whole field · placement marker.
+#include "screens/field_draw.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "anim/anim.h"
+#include "anim/effects.h"
+#include "app/input.h"
+#include "assets/assets.h"
+#include "game/entity.h"
+#include "game/level.h"
+#include "game/tools.h"
+#include "render/draw.h"
+#include "render/renderer.h"
+#include "screens/game_screen.h"
+#include "screens/ui.h"
+
+// ---- constants ----
+
+static const float PI = 3.14159265358979f;
+static const Color WHITE = {1, 1, 1, 1};
+static const Color HURT_TINT = {1, 0, 0, 1};
+static const Color SHADOW_TINT = {1, 1, 1, 0.25f};
+static const Color MARKER_OK = {1, 1, 0, 1};
+static const Color MARKER_NO = {1, 0, 0, 1};
+
+// Tile types in drawing order: grass last, so its frayed edges lie over the dirt.
+static const int32_t TILE_DRAW_ORDER[] = {TILE_DIRT, TILE_DARK_DIRT, TILE_GRASS};
+
+// "hud.png" cells drawn on the field.
+static const Rect PLACEMENT_MARKER_CELL = {0, 0, 256, 256};
+static const Rect LANE_MARKER_CELL = {768, 0, 256, 256};
+static const float LANE_MARKER_SPREAD = 0.33f;  // the three signs stand a third of the lane apart
+
+// The home tree's status plate: three 420 x 128 cells of its sheet, hung below the trunk.
+static const Rect PLATE_HEALTHY = {1280, 0, 420, 128};    // health above 50
+static const Rect PLATE_WILTING = {1280, 128, 420, 128};  // 50 or less
+static const Rect PLATE_HURT = {1280, 256, 420, 128};     // while it flinches or dies
+static const float PLATE_OFFSET_X = 12.0f, PLATE_OFFSET_Y = 366.0f;
+static const float PLATE_HEALTHY_ABOVE = 50.0f;
+
+static const float SHADOW_PROJECTILE_SHRINK = 0.65f;
+static const float SHADOW_FLATTEN = 0.75f;         // vertical scale over horizontal
+static const float SHADOW_BELOW_CENTRE = 0.4f;     // of the box height, from the sprite centre
+static const float SHADOW_MIN_SCALE = 0.05f;
+static const float BORDER_MARGIN = 4096.0f;        // background painted this far past each edge
+
+// ---- state ----
+
+// The entities of this frame in drawing order. Rebuilt every frame; the storage is reused.
+struct FieldDrawState {
+    Array<Entity*> draw_list;
+};
+static FieldDrawState field;
+static FreeAtExit<Array<Entity*>> draw_list_at_exit{&field.draw_list};
+
+// ---- helpers ----
+
+// The cached texture, or null without a line: the game's textures are all loaded at
+// start-up, and a missing one must not print every frame.
+static Texture__Type* cached_texture(const char* name) {
+    if (!name) return nullptr;
+    auto* asset = dynamic_cast<Asset<Texture__Type*>*>(asset_lookup(name));
+    return asset ? asset->value : nullptr;
+}
+
+static void window_size(float* w, float* h) { ui_window_size(w, h); }
+
+// Orthographic projection, near 0 and far 1, column-major.
+static void ortho(float m[16], float left, float right, float top, float bottom) {
+    memset(m, 0, 16 * sizeof(float));
+    m[0] = 2.0f / (right - left);
+    m[5] = 2.0f / (top - bottom);
+    m[10] = -2.0f;
+    m[12] = -(right + left) / (right - left);
+    m[13] = -(top + bottom) / (top - bottom);
+    m[14] = -1.0f;
+    m[15] = 1.0f;
+}
+
+// ---- camera ----
+
+void field_set_camera() {
+    float w, h;
+    window_size(&w, &h);
+    ortho(renderer.projection, -w / 2, w / 2, -h / 2, h / 2);
+    const Camera& cam = game.camera;
+    float* v = renderer.view;
+    mat4_identity(v);
+    v[0] = cam.zoom;
+    v[5] = cam.zoom;
+    v[12] = -cam.zoom * cam.centre.x;
+    v[13] = -cam.zoom * cam.centre.y;
+    memcpy(field_view.projection, renderer.projection, sizeof field_view.projection);
+    memcpy(field_view.view, renderer.view, sizeof field_view.view);
+    field_view.kept = true;
+}
+
+void use_screen_space() {
+    float w, h;
+    window_size(&w, &h);
+    ortho(renderer.projection, 0, w, 0, h);
+    mat4_identity(renderer.view);
+}
+
+// ---- tiles ----
+
+void draw_field_tiles() {
+    for (int32_t type : TILE_DRAW_ORDER) {
+        Texture__Type* sheet = cached_texture(tile_colours[type].tileset);
+        if (!sheet) continue;
+        begin_batch(sheet);
+        for (int32_t row = 0; row < level.height; row++)
+            for (int32_t col = 0; col < level.width; col++) {
+                const Tile* tile = level_tile(col, row);
+                if (tile->type != type) continue;
+                batch_texture((float)(TILE_UNITS * col + TILE_UNITS / 2), (float)(TILE_UNITS * row + TILE_UNITS / 2),
+                              &tile->source, &WHITE);
+            }
+        flush_batch();
+    }
+}
+
+// ---- entities ----
+
+float pop_in_factor(float t) {
+    if (t >= 1.0f) return 1.0f;
+    float b = 0.0f;
+    if (t > 0.0f) b = sinf((10.0f * t - 0.75f) * 2.0943952f) * exp2f(-10.0f * t) + 1.0f;
+    return b > 0.75f ? b : 0.75f;
+}
+
+float shadow_scale(const Entity* e, float shadow_width) {
+    if (!(e->category & (CAT_ENEMY | CAT_PROJECTILE | CAT_COIN)) || e->state == STATE_DEAD) return 0.0f;
+    if (shadow_width <= 0.0f) return 0.0f;
+    float sx = e->size.x / shadow_width;
+    if (e->category == CAT_PROJECTILE) sx *= SHADOW_PROJECTILE_SHRINK;
+    if (e->altitude > 0.0f) {
+        // Shrinks once the entity is more than about 341 units up (k reaches 1 there).
+        float k = e->altitude / 256.0f * 0.75f;
+        if (k >= 1.0f) sx = fmaxf(SHADOW_MIN_SCALE, sx / k);
+    }
+    return sx;
+}
+
+int entity_draw_order(const Entity* a, const Entity* b) {
+    bool ground_a = (a->flags & FLAG_GROUND_LAYER) != 0, ground_b = (b->flags & FLAG_GROUND_LAYER) != 0;
+    if (ground_a != ground_b) return ground_a ? -1 : 1;
+    float bottom_a = a->position.y + a->sprite_offset.y + a->size.y / 2;
+    float bottom_b = b->position.y + b->sprite_offset.y + b->size.y / 2;
+    if (bottom_a != bottom_b) return bottom_a < bottom_b ? -1 : 1;
+    float right_a = a->position.x + a->sprite_offset.x + a->size.x / 2;
+    float right_b = b->position.x + b->sprite_offset.x + b->size.x / 2;
+    if (right_a != right_b) return right_a < right_b ? -1 : 1;
+    return 0;
+}
+
+static int compare_draw_order(const void* a, const void* b) {
+    return entity_draw_order(*(Entity* const*)a, *(Entity* const*)b);
+}
+
+static void draw_shadows() {
+    Texture__Type* shadow = game_assets.shadow_texture;
+    if (!shadow) return;
+    begin_batch(shadow);
+    for (Entity* e : field.draw_list) {
+        float sx = shadow_scale(e, shadow->width);
+        if (sx <= 0.0f) continue;
+        float x = e->position.x + e->sprite_offset.x;
+        float y = e->position.y + e->sprite_offset.y + SHADOW_BELOW_CENTRE * e->size.y;
+        batch_texture_ex(x, y, sx, SHADOW_FLATTEN * sx, 0.0f, nullptr, nullptr, &SHADOW_TINT);
+    }
+    flush_batch();
+}
+
+static void draw_status_plate(Texture__Type* sheet, const Entity* tree, const Color* tint) {
+    const Rect* plate = &PLATE_WILTING;
+    if (tree->state == STATE_HURT || tree->state == STATE_DEAD) plate = &PLATE_HURT;
+    else if (tree->health > PLATE_HEALTHY_ABOVE) plate = &PLATE_HEALTHY;
+    float x = tree->position.x + tree->sprite_offset.x + PLATE_OFFSET_X;
+    float y = tree->position.y + tree->sprite_offset.y + PLATE_OFFSET_Y - tree->altitude;
+    draw_texture_ex(sheet, x, y, tree->scale_x, tree->scale_y, 0.0f, nullptr, plate, tint);
+}
+
+static void draw_sprite(const Entity* e) {
+    Texture__Type* sheet = cached_texture(entity_type_table[e->kind].texture_path);
+    const AnimFrame* frame = anim_current_frame(&e->anim);
+    if (!sheet || !frame) return;
+    Rect source = {frame->x, frame->y, frame->w, frame->h};
+    const Color* tint = e->hurt_timer > 0.0f ? &HURT_TINT : &e->tint;
+    float pop = pop_in_factor(e->pop);
+    float x = e->position.x + e->sprite_offset.x;
+    float y = e->position.y + e->sprite_offset.y - e->altitude;
+    draw_texture_ex(sheet, x, y, e->scale_x * pop, e->scale_y * pop, e->angle, nullptr, &source, tint);
+    if (e->kind == ENTITY_HOME_TREE) draw_status_plate(sheet, e, tint);
+}
+
+void draw_entities() {
+    field.draw_list.count = 0;
+    for (Entity& e : entity_pool.items)
+        if (e.alive && e.kind != ENTITY_NONE && !(e.flags & FLAG_HIDDEN)) field.draw_list.push(&e);
+    if (field.draw_list.count > 1)
+        qsort(field.draw_list.items, field.draw_list.count, sizeof(Entity*), compare_draw_order);
+
+    draw_shadows();
+    for (Entity* e : field.draw_list) draw_sprite(e);
+}
+
+// ---- border and lanes ----
+
+void draw_field_border() {
+    float fw = (float)(level.width * TILE_UNITS), fh = (float)(level.height * TILE_UNITS);
+    const float m = BORDER_MARGIN;
+    const Color* bg = &level.background_colour;
+    draw_rect(-m, -m, fw + 2 * m, m, bg);   // above
+    draw_rect(-m, fh, fw + 2 * m, m, bg);   // below
+    draw_rect(fw, -m, m, fh + 2 * m, bg);   // right
+    draw_rect(-m, -m, m, fh + 2 * m, bg);   // left
+
+    Texture__Type* border = level.border_texture;
+    if (!border) return;
+    int32_t bw = (int32_t)border->width, bh = (int32_t)border->height;
+    // A picture narrower than a pixel would never step along the edge.
+    if (bw < 1 || bh < 1) return;
+    int32_t field_w = level.width * TILE_UNITS, field_h = level.height * TILE_UNITS;
+    begin_batch(border);
+    // The bounds are inclusive: a piece sits exactly on each far corner.
+    for (int32_t x = 0; x <= field_w; x += bw) batch_texture_ex((float)x, 0, 1, 1, PI, nullptr, nullptr, &WHITE);
+    for (int32_t y = 0; y <= field_h; y += bh) batch_texture_ex(fw, (float)y, 1, 1, 1.5f * PI, nullptr, nullptr, &WHITE);
+    for (int32_t x = 0; x <= field_w; x += bw) batch_texture_ex((float)x, fh, 1, 1, 0, nullptr, nullptr, &WHITE);
+    for (int32_t y = 0; y <= field_h; y += bh) batch_texture_ex(0, (float)y, 1, 1, 0.5f * PI, nullptr, nullptr, &WHITE);
+    flush_batch();
+}
+
+static void draw_lane_markers() {
+    Texture__Type* hud = cached_texture("hud.png");
+    if (!hud) return;
+    for (const SpawnLane& lane : game.lanes) {
+        if (!lane.active) continue;
+        Vec2 step = lane.area.w > lane.area.h ? Vec2{LANE_MARKER_SPREAD * lane.area.w, 0}
+                                              : Vec2{0, LANE_MARKER_SPREAD * lane.area.h};
+        draw_texture(hud, lane.marker.x - step.x, lane.marker.y - step.y, &LANE_MARKER_CELL, &WHITE);
+        draw_texture(hud, lane.marker.x, lane.marker.y, &LANE_MARKER_CELL, &WHITE);
+        draw_texture(hud, lane.marker.x + step.x, lane.marker.y + step.y, &LANE_MARKER_CELL, &WHITE);
+    }
+}
+
+// ---- the whole field ----
+
+void field_draw() {
+    field_set_camera();
+    const Color& bg = level.background_colour;
+    glClearColor(bg.r, bg.g, bg.b, bg.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    draw_field_tiles();
+    decals_draw();
+    draw_entities();
+    particles_draw();
+    draw_field_border();
+    draw_lane_markers();
+}
+
+// ---- placement marker ----
+
+void draw_placement_preview() {
+    int32_t tool = game.selected_tool;
+    if (game.hovered_tool != -1 || tool == -1 || tool == TOOL_SUMMONING_BELL) return;
+    Texture__Type* hud = cached_texture("hud.png");
+    if (!hud) return;
+    Vec2 p = pointer_to_world(Input.mouse_x, Input.mouse_y);
+    int32_t col = (int32_t)floorf(p.x / TILE_UNITS), row = (int32_t)floorf(p.y / TILE_UNITS);
+    // The same tests a click would make, in the same order.
+    bool ok = can_place(col, row);
+    if (!ok && tool == TOOL_SHOVEL) ok = entity_query_box(p.x, p.y, 1.0f, 1.0f, CAT_PLANT) != -1;
+    if (!ok) ok = can_fertilize(p.x, p.y);
+    if (!ok) ok = can_insta_grow(p.x, p.y);
+    draw_texture(hud, (float)(TILE_UNITS * col + TILE_UNITS / 2), (float)(TILE_UNITS * row + TILE_UNITS / 2),
+                 &PLACEMENT_MARKER_CELL, ok ? &MARKER_OK : &MARKER_NO);
+}
