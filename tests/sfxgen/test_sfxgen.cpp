@@ -243,11 +243,16 @@ TEST(SfxgenJoin, MeasureFlagsACutButNotAWholeCycle) {
 }
 
 TEST(SfxgenOutput, SameBytesOnEveryRun) {
-    // A fresh run into a scratch tree must reproduce the built files exactly: an effect with
-    // variations and a piece of music (the Ogg stream's serial number included).
-    std::string dir = make_temp_dir();
-    std::string command = std::string(VW_BINARY_DIR "/bin/sfxgen ") + dir + " munch_007.wav garden.ogg";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(read_file(dir + "sounds/munch_007.wav"), read_file(asset_root + "sounds/munch_007.wav"));
-    EXPECT_EQ(read_file(dir + "music/garden.ogg"), read_file(asset_root + "music/garden.ogg"));
+    // Two runs into scratch trees must write identical files: an effect built from many random
+    // grains, and a piece of music with its Ogg stream serial number.
+    std::string first = make_temp_dir(), second = make_temp_dir();
+    for (const std::string& dir : {first, second}) {
+        std::string command = std::string(VW_BINARY_DIR "/bin/sfxgen ") + dir + " munch_007.wav menu.ogg";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    for (const char* file : {"sounds/munch_007.wav", "music/menu.ogg"}) {
+        std::string bytes = read_file(first + file);
+        EXPECT_GT(bytes.size(), 1000u) << file;
+        EXPECT_EQ(bytes, read_file(second + file)) << file;
+    }
 }

@@ -284,7 +284,7 @@ static Sound fx_fanfare_normal(Rng& rng, int) {
     const double chord[3] = {62, 69, 78};  // D4 A4 F#5 under it
     const float pans[3] = {-0.45f, 0.45f, -0.15f};
     for (int k = 0; k < 3; k++) add_brass(s, 0.36, chord[k], 0.95, 0.55f, pans[k], 0.35f);
-    add_drum(s, rng, 0.36, midi_hz(38), 0.35f, 0.7f);  // timpani D2
+    add_drum(s, rng, 0.36, midi_hz(38), 0.25f, 0.4f);  // timpani D2
     sound_reverb(s, 0.6f, 0.5f, 0.25f, false);
     return s;
 }
@@ -303,12 +303,12 @@ static Sound fx_fanfare_unlock(Rng& rng, int) {
     for (const Stab& st : stabs) {
         add_brass(s, st.at, st.lead, 0.2, 1.0f, 0.0f, 0.9f);
         for (int k = 0; k < 3; k++) add_brass(s, st.at, st.low[k], 0.2, 0.5f, (k - 1) * 0.45f, 0.7f);
-        add_drum(s, rng, st.at, midi_hz(st.at < 0.5 ? 43 : 45), 0.25f, 0.6f);
+        add_drum(s, rng, st.at, midi_hz(st.at < 0.5 ? 43 : 45), 0.2f, 0.35f);
     }
     add_brass(s, 1.02, 86, 1.45, 1.0f, 0.0f, 1.0f);  // D6
     const double chord[4] = {62, 66, 69, 78};       // D4 F#4 A4 F#5
     for (int k = 0; k < 4; k++) add_brass(s, 1.02, chord[k], 1.45, 0.5f, -0.5f + k / 3.0f, 0.8f);
-    add_drum(s, rng, 1.02, midi_hz(38), 0.45f, 0.8f);
+    add_drum(s, rng, 1.02, midi_hz(38), 0.3f, 0.45f);
     // Cymbal: bright noise that swells in under the last stab and rings out.
     Svf hp[2] = {};
     for (int i = (int)(0.9 * SAMPLE_RATE); i < sound_frames(s); i++) {
@@ -520,11 +520,11 @@ static Sound fx_shovel(Rng& rng, int) {
 static Sound fx_fertilized(Rng& rng, int) {
     Sound s = sound_make(2, 1.1);
     const double bloom[3] = {62, 69, 74};  // D4 A4 D5
-    for (int k = 0; k < 3; k++) add_ping(s, 0.0, midi_hz(bloom[k]), midi_hz(bloom[k]), 1.0f, 0.08f, 0.3f, 0.22f, (k - 1) * 0.4f);
+    for (int k = 0; k < 3; k++) add_ping(s, 0.0, midi_hz(bloom[k]), midi_hz(bloom[k]), 1.0f, 0.08f, 0.3f, 0.14f, (k - 1) * 0.4f);
     for (int k = 0; k < 14; k++) {
         int degree = std::min(9, k * 10 / 14 + rng_int(rng, 2));
         double note = 86 + 12 * (degree / 5) + pentatonic[degree % 5];
-        add_sparkle(s, 0.02 + k * 0.045 + rng_range(rng, 0.0f, 0.015f), note, 0.14f, 0.22f, rng_range(rng, -0.7f, 0.7f));
+        add_sparkle(s, 0.02 + k * 0.045 + rng_range(rng, 0.0f, 0.015f), note, 0.14f, 0.35f, rng_range(rng, -0.7f, 0.7f));
     }
     for (int k = 0; k < 22; k++)
         add_noise_grain(s, rng, rng_range(rng, 0.0f, 0.35f), rng_range(rng, 2000.0f, 4500.0f), 1.5f, 0.002f,

@@ -44,7 +44,7 @@ static Song song_menu() {
     s.hall_room = 0.75f;
     s.hall_damp = 0.45f;
     s.tracks = {
-        // name       instrument          mode         pitch  gain   pan    reverb
+        // name       instrument           mode         pitch  gain   pan    reverb
         {"flute",     INSTR_FLUTE,         MODE_NOTES,  0,     0.50f, 0.05f, 0.35f},
         {"glock",     INSTR_GLOCK,         MODE_NOTES,  0,     0.30f, 0.30f, 0.45f},
         {"harp",      INSTR_HARP,          MODE_TONES,  50,    0.65f, -0.30f, 0.30f},
@@ -64,7 +64,7 @@ static Song song_menu() {
              {"harp", "0-1-2-3-4-3-2-1-", 0.8f},
              {"pad", "x---------------", 0.8f},
              {"bass", "0---------------", 0.7f},
-             {"glock", "A6:4 F#6:4 D6:8 | .:16 | B6:4 G6:4 D6:8 | .:8 C#7:4 A6:4", 0.8f},
+             {"glock", "A6:4 F#6:4 D6:8 | .:16 | B6:4 F#6:4 D6:8 | .:8 C#7:4 A6:4", 0.8f},
              {"shaker", pattern({{"................", 2}, {shaker, 2}}), 0.7f},
          }},
         {"A", 8, "D Bm G A D Bm Em:8 A7:8 D",
@@ -130,7 +130,7 @@ static Song song_garden() {
     s.hall_room = 0.8f;
     s.hall_damp = 0.5f;
     s.tracks = {
-        // name       instrument          mode         pitch  gain   pan    reverb
+        // name       instrument           mode         pitch  gain   pan    reverb
         {"flute",     INSTR_FLUTE,         MODE_NOTES,  0,     0.50f, 0.10f, 0.40f},
         {"glock",     INSTR_GLOCK,         MODE_NOTES,  0,     0.12f, 0.35f, 0.45f},
         {"kalimba",   INSTR_KALIMBA,       MODE_TONES,  50,    0.24f, -0.30f, 0.30f},
@@ -358,7 +358,7 @@ static Song song_battle_02() {
         // name       instrument           mode         pitch  gain   pan    reverb
         {"horn",      INSTR_HORN,          MODE_NOTES,  0,     0.74f, -0.10f, 0.35f},
         {"arp",       INSTR_ARP,           MODE_TONES,  64,    0.36f, 0.35f, 0.25f},
-        {"celli",     INSTR_STRINGS_SHORT, MODE_TONES,  40,    0.50f, -0.30f, 0.15f},
+        {"celli",     INSTR_STRINGS_SHORT, MODE_TONES,  47,    0.50f, -0.30f, 0.15f},
         {"brass",     INSTR_BRASS,         MODE_CHORD,  60,    0.28f, 0.20f, 0.30f},
         {"pad",       INSTR_PAD,           MODE_CHORD,  60,    0.20f, 0.00f, 0.45f},
         {"bass",      INSTR_BASS_SYNTH,    MODE_TONES,  33,    0.70f, 0.00f, 0.00f},
