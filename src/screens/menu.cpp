@@ -387,6 +387,11 @@ void menu_load_assets() {
         menu.page_flip_sounds[i] = load_sound(name, nullptr, nullptr);
     }
 
+    menu_start_intro();
+    game_load_assets();
+}
+
+void menu_start_intro() {
     menu.layer_offsets[0] = 0.0f;
     menu.layer_offsets[1] = -PAGE_WIDTH;
     menu.layer_offsets[2] = PAGE_WIDTH;
@@ -394,8 +399,6 @@ void menu_load_assets() {
     menu.previous_progress = -1.0f;
     menu.page = MENU_TITLE;
     menu.intro_stage = 0;
-
-    game_load_assets();
 }
 
 void menu_update(float dt) {

@@ -49,5 +49,6 @@ using OpenUrlFn = void (*)(const char* url);
 extern OpenUrlFn menu_open_url_hook;
 
 void menu_load_assets();  // start-up; ends by loading the game's assets
+void menu_start_intro();  // title page, art outside the page, intro from the beginning (part of the above)
 void menu_update(float dt);
 void menu_draw();

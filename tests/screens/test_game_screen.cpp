@@ -1,0 +1,150 @@
+// The game screen's step, headless: the order of tools, countdown, banner and simulation,
+// pausing (which freezes everything but the pause keys and the overlay), and game over
+// (which freezes everything but "Retry" and "Menu").
+#include <gtest/gtest.h>
+
+#include "game/test_level_fixture.h"
+#include "screens/game_screen.h"
+
+namespace {
+
+class GameScreen : public GardenTest {
+  protected:
+    void SetUp() override {
+        GardenTest::SetUp();
+        game_screen_install_hooks();
+        home_tree = game_start();  // again, now that the screen's reset hook is in place
+        game.garden_timer = 100;
+    }
+    void step(const StepInput& in = {}) {
+        sample_input(in);
+        cursor_reset();
+        game_update(DT);
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; i++) step();
+    }
+    void press(Key k) {
+        step({.keys = {k}});
+        step();
+    }
+    void start_battle() {
+        game.garden_timer = 0.5f * DT;
+        step();
+        ASSERT_EQ(game.phase, PHASE_BATTLE);
+    }
+};
+
+TEST_F(GameScreen, GameStartClearsPauseGameOverAndBanner) {
+    game_screen.paused = game_screen.game_over = true;
+    show_banner("WAVE COMPLETE!", Color{1, 1, 0, 1}, nullptr);
+    game_screen.banner.alpha = 0.3f;
+    game_start();
+    EXPECT_FALSE(game_screen.paused);
+    EXPECT_FALSE(game_screen.game_over);
+    EXPECT_EQ(game_screen.banner.text.length, 0u);
+    EXPECT_EQ(game_screen.banner.alpha, 1.0f);
+}
+
+TEST_F(GameScreen, BattleBannerHoldsThreeAndAHalfSecondsThenFadesOverTwo) {
+    game.garden_timer = 1.5f * DT;
+    step();
+    EXPECT_EQ(game.phase, PHASE_GARDEN);
+    step();
+    ASSERT_EQ(game.phase, PHASE_BATTLE);
+    EXPECT_EQ(game.wave_number, 1);
+    EXPECT_STREQ(game_screen.banner.text.c_str(), "GET READY! THEY HAVE ARRIVED...");
+    const float* c = game_screen.banner.colour;
+    EXPECT_EQ((std::vector<float>{c[0], c[1], c[2]}), (std::vector<float>{1, 1, 0}));
+
+    // The step that started the battle also ran the banner once.
+    steps(208);  // 3.48 s
+    EXPECT_EQ(game_screen.banner.alpha, 1.0f);
+    steps(2 + 60);  // one second into the fade
+    EXPECT_NEAR(game_screen.banner.alpha, 0.5f, 0.02f);
+    steps(58);
+    EXPECT_GT(game_screen.banner.text.length, 0u);
+    steps(4);
+    EXPECT_EQ(game_screen.banner.text.length, 0u);
+}
+
+TEST_F(GameScreen, SummoningBellStartsItsBattleInTheSameStep) {
+    press(KEY_9);
+    ASSERT_EQ(game.selected_tool, TOOL_SUMMONING_BELL);
+    step({.buttons = BUTTON_LEFT});  // on the field: tools run before the countdown
+    EXPECT_EQ(game.phase, PHASE_BATTLE);
+    EXPECT_EQ(game.wave_number, 1);
+}
+
+TEST_F(GameScreen, PauseFreezesCountdownBannerAndFieldUntilResumed) {
+    show_banner("HELLO", Color{1, 1, 1, 1}, nullptr);
+    step();
+    float timer = game.garden_timer, hold = game_screen.banner.hold_timer;
+    uint64_t grunt = entity_spawn(ENTITY_GRUNT, 100, 100, 0);
+    Vec2 at = entity_get((int64_t)grunt)->position;
+
+    press(KEY_P);
+    ASSERT_TRUE(game_screen.paused);
+    steps(120);
+    EXPECT_EQ(game.garden_timer, timer);
+    EXPECT_EQ(game_screen.banner.hold_timer, hold);
+    EXPECT_EQ(entity_get((int64_t)grunt)->position.x, at.x);
+    EXPECT_EQ(entity_get((int64_t)grunt)->position.y, at.y);
+
+    press(KEY_ESCAPE);  // either key toggles
+    EXPECT_FALSE(game_screen.paused);
+    EXPECT_LT(game.garden_timer, timer);
+    EXPECT_LT(game_screen.banner.hold_timer, hold);
+    EXPECT_NE(entity_get((int64_t)grunt)->position.x, at.x);
+
+    press(KEY_ESCAPE);
+    EXPECT_TRUE(game_screen.paused);
+}
+
+TEST_F(GameScreen, PauseButtonOnlyPausesAndTheKeysStillResume) {
+    Vec2 button = pause_button_centre();
+    step({.mouse_x = button.x, .mouse_y = button.y, .buttons = BUTTON_LEFT});
+    ASSERT_TRUE(game_screen.paused);
+    step({.mouse_x = button.x, .mouse_y = button.y});
+    step({.mouse_x = button.x, .mouse_y = button.y, .buttons = BUTTON_LEFT});
+    EXPECT_TRUE(game_screen.paused);  // a second click does not resume
+    press(KEY_P);
+    EXPECT_FALSE(game_screen.paused);
+}
+
+TEST_F(GameScreen, GameOverOnceTheTreeHasLessThanOneHealthAndCountsTheLostBattle) {
+    start_battle();
+    Entity* tree = entity_get(home_tree);
+    tree->health = 0.5f;  // shown as 1: still standing
+    steps(3);
+    EXPECT_FALSE(game_screen.game_over);
+
+    entity_get(home_tree)->health = 0;
+    for (int i = 0; i < 3 && !game_screen.game_over; i++) step();
+    ASSERT_TRUE(game_screen.game_over);
+    EXPECT_EQ(game.wave_number, 1);  // the battle that was lost
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(GameScreen, GameOverFreezesEverythingAndIgnoresThePauseKeys) {
+    uint64_t grunt = entity_spawn(ENTITY_GRUNT, 100, 100, 0);
+    show_banner("HELLO", Color{1, 1, 1, 1}, nullptr);
+    entity_get(home_tree)->health = 0;
+    for (int i = 0; i < 3 && !game_screen.game_over; i++) step();
+    ASSERT_TRUE(game_screen.game_over);
+    float timer = game.garden_timer, hold = game_screen.banner.hold_timer;
+    Vec2 at = entity_get((int64_t)grunt)->position;
+
+    press(KEY_ESCAPE);
+    press(KEY_P);
+    press(KEY_9);
+    steps(60);
+    EXPECT_FALSE(game_screen.paused);
+    EXPECT_TRUE(game_screen.game_over);
+    EXPECT_EQ(game.selected_tool, -1);
+    EXPECT_EQ(game.garden_timer, timer);
+    EXPECT_EQ(game_screen.banner.hold_timer, hold);
+    EXPECT_EQ(entity_get((int64_t)grunt)->position.x, at.x);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// Menu screens driven headless through the input snapshot: the intro's timing, sounds and
+// skip rules, the title page's buttons, toggles and links, Escape on every page, the
+// picture book's limits and page-flip sounds, and the difficulty choice starting a game.
+#include <string>
+#include <vector>
+
+#include "game/level.h"
+#include "game/test_level_fixture.h"
+#include "game/waves.h"
+#include "screens/menu.h"
+#include "support/test_support.h"
+#include "test_ui_fixture.h"
+
+// Positions in a 1280 × 720 window with the fixture's font (line height 1.25 × size).
+static constexpr float PLAY_Y = 540 - 30;                     // inside "Play" (baseline 540)
+static constexpr float HOW_TO_PLAY_Y = 540 + 1.3f * 43.75f - 20;
+static constexpr float CREDITS_Y = HOW_TO_PLAY_Y + 1.3f * 43.75f;
+static constexpr float EXIT_Y = CREDITS_Y + 1.3f * 43.75f;
+static constexpr float BACK_X = 38.4f, BACK_Y = 38.4f;         // back icon, top-left of the frame
+static constexpr float BOOK_Y = 720 - 38.4f;                   // tutorial arrows
+static constexpr float PREVIOUS_X = 640 - 64, NEXT_X = 640 + 64;
+
+static std::vector<std::string> opened_urls;
+
+class MenuTest : public UiTest {
+protected:
+    std::vector<std::vector<uint8_t>> flip_wavs;
+    Sound__Type flip_sounds[MENU_PAGE_FLIP_SOUNDS] = {};
+    LevelPicture picture{8, 8, 'g'};
+    GameScreenHooks saved_hooks{};
+
+    void SetUp() override {
+        UiTest::SetUp();
+        install_test_fatal_box();
+        menu = MenuState{};
+        menu_start_intro();
+        // Page flips get chunks of their own so a test can tell them from every other sound.
+        for (int i = 0; i < MENU_PAGE_FLIP_SOUNDS; i++) {
+            flip_wavs.push_back(make_wav(0.5f, 200.0f + 20.0f * i));
+            flip_sounds[i].chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(flip_wavs[i].data(), (int)flip_wavs[i].size()), 1);
+            ASSERT_NE(flip_sounds[i].chunk, nullptr);
+            menu.page_flip_sounds[i] = &flip_sounds[i];
+        }
+        opened_urls.clear();
+        menu_open_url_hook = [](const char* url) { opened_urls.push_back(url); };
+        // game_start builds a small garden without textures.
+        fixture_picture = &picture;
+        level_load_hook = [](const char*, uint32_t seed) { level_build(fixture_picture->bitmap, seed, AUTO_SHEETS); };
+        level_reseed_hook = [] { rng::srand(12345); };
+        active_screen = requested_screen = ScreenMenu;
+        difficulty = difficulty_normal;
+        saved_hooks = game_screen_hooks;
+        game_screen_hooks = GameScreenHooks{};
+    }
+    void TearDown() override {
+        Mix_HaltChannel(-1);
+        for (Sound__Type& s : flip_sounds) Mix_FreeChunk(s.chunk);
+        menu = MenuState{};
+        level_load_hook = level_load;
+        level_reseed_hook = clock_reseed;
+        fixture_picture = nullptr;
+        active_screen = requested_screen = ScreenMenu;
+        game_screen_hooks = saved_hooks;
+        UiTest::TearDown();
+    }
+
+    // One menu step with this input; the sounds it starts are the only ones playing after.
+    void step(float x = 900, float y = 200, uint32_t buttons = 0, std::initializer_list<Key> keys = {}) {
+        Mix_HaltChannel(-1);
+        ui_sample(x, y, buttons, keys);
+        menu_update(DT);
+    }
+    // Button down for one step (the click), then up.
+    void click(float x, float y) {
+        step(x, y, BUTTON_LEFT_MASK);
+        step(x, y);
+    }
+    void press(Key k) {
+        step(900, 200, 0, {k});
+        step();
+    }
+    void open_title_page() {
+        press(KEY_SPACE);
+        press(KEY_SPACE);
+        ASSERT_EQ(menu.intro_stage, 2);
+        ASSERT_EQ(menu.page, MENU_TITLE);
+    }
+    bool flip_playing() {
+        for (Mix_Chunk* c : playing())
+            for (const Sound__Type& s : flip_sounds)
+                if (c == s.chunk) return true;
+        return false;
+    }
+};
+
+TEST_F(MenuTest, IntroWaitsHalfASecondThenSlidesInWithWhooshAndThud) {
+    int whoosh_step = -1, thud_step = -1;
+    for (int i = 1; i <= 70; i++) {
+        step();
+        if (is_playing("whoosh.wav")) {
+            EXPECT_EQ(whoosh_step, -1) << "a second whoosh at step " << i;
+            whoosh_step = i;
+        }
+        if (is_playing("thud.wav")) {
+            EXPECT_EQ(thud_step, -1) << "a second thud at step " << i;
+            thud_step = i;
+        }
+        if (i == 45) {  // half-way through the slide
+            EXPECT_NEAR(menu.layer_offsets[1], -640.0f, 50.0f);
+            EXPECT_NEAR(menu.layer_offsets[2], 640.0f, 50.0f);
+            EXPECT_EQ(menu.intro_stage, 0);
+        }
+    }
+    EXPECT_GE(whoosh_step, 30);
+    EXPECT_LE(whoosh_step, 32);
+    EXPECT_GE(thud_step, 60);
+    EXPECT_LE(thud_step, 62);
+    EXPECT_EQ(menu.intro_stage, 1);
+    EXPECT_EQ(menu.layer_offsets[0], 0.0f);
+    EXPECT_EQ(menu.layer_offsets[1], 0.0f);
+    EXPECT_EQ(menu.layer_offsets[2], 0.0f);
+    EXPECT_FALSE(Mix_PlayingMusic());  // the menu music waits for the menu
+}
+
+TEST_F(MenuTest, FirstInputSkipsTheSlideAndTheSecondOpensTheMenu) {
+    // Any button or key skips: a table of the kinds the intro listens to.
+    struct Case {
+        const char* name;
+        uint32_t buttons;
+        Key key;
+    };
+    const Case cases[] = {
+        {"left button", BUTTON_LEFT_MASK, KEY_NONE},
+        {"right button", BUTTON_RIGHT_MASK, KEY_NONE},
+        {"middle button", BUTTON_MIDDLE_MASK, KEY_NONE},
+        {"a letter", 0, KEY_A},
+        {"escape", 0, KEY_ESCAPE},  // skips; never quits from the intro
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mix_HaltMusic();
+        menu_start_intro();
+        for (int i = 0; i < 10; i++) step();  // still in the waiting half-second
+        auto input = [&] {
+            if (c.key != KEY_NONE) step(640, PLAY_Y, 0, {c.key});
+            else step(640, PLAY_Y, c.buttons);
+        };
+        input();
+        EXPECT_EQ(menu.intro_stage, 1);
+        EXPECT_EQ(menu.intro_progress, 1.0f);
+        EXPECT_EQ(menu.layer_offsets[1], 0.0f);
+        step(640, PLAY_Y);  // whoosh and thud land together on the next step
+        EXPECT_TRUE(is_playing("whoosh.wav"));
+        EXPECT_TRUE(is_playing("thud.wav"));
+        step(640, PLAY_Y);
+        EXPECT_TRUE(playing().empty());
+        EXPECT_EQ(menu.intro_stage, 1);
+        EXPECT_FALSE(Mix_PlayingMusic());
+
+        // The second input opens the menu with its music and a click — and is spent on
+        // that: neither "Play" under the mouse nor Escape acts in the same step.
+        input();
+        EXPECT_EQ(menu.intro_stage, 2);
+        EXPECT_TRUE(Mix_PlayingMusic());
+        EXPECT_TRUE(is_playing("click.wav"));
+        EXPECT_EQ(menu.page, MENU_TITLE);
+        EXPECT_TRUE(App.running);
+        step(640, PLAY_Y);
+        EXPECT_EQ(menu.intro_stage, 2);  // never goes back
+    }
+}
+
+TEST_F(MenuTest, TitleButtonsLeadToTheirPages) {
+    struct Case {
+        const char* label;
+        float y;
+        MenuPage page;
+        bool running;
+    };
+    const Case cases[] = {
+        {"Play", PLAY_Y, MENU_DIFFICULTY, true},
+        {"How to Play", HOW_TO_PLAY_Y, MENU_TUTORIAL, true},
+        {"Credits", CREDITS_Y, MENU_CREDITS, true},
+        {"Exit", EXIT_Y, MENU_TITLE, false},
+    };
+    open_title_page();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        menu.page = MENU_TITLE;
+        menu.tutorial_page = 5;
+        App.running = true;
+        step(640, c.y, BUTTON_LEFT_MASK);
+        EXPECT_EQ(menu.page, c.page);
+        EXPECT_EQ(App.running, c.running);
+        EXPECT_TRUE(is_playing("click.wav"));
+        if (c.page == MENU_TUTORIAL) {
+            EXPECT_EQ(menu.tutorial_page, 0);  // the book opens at its first page
+        }
+        step(640, c.y);
+    }
+}
+
+TEST_F(MenuTest, EscapeQuitsOnlyFromTheTitlePage) {
+    open_title_page();
+    for (MenuPage page : {MENU_TUTORIAL, MENU_CREDITS, MENU_DIFFICULTY}) {
+        SCOPED_TRACE(page);
+        menu.page = page;
+        step(900, 200, 0, {KEY_ESCAPE});
+        EXPECT_EQ(menu.page, MENU_TITLE);
+        EXPECT_TRUE(App.running);         // not in the same step
+        EXPECT_TRUE(playing().empty());   // and silently
+        step();
+        EXPECT_TRUE(App.running);         // nor while the key stays down
+    }
+    step(900, 200, 0, {KEY_ESCAPE});
+    EXPECT_FALSE(App.running);
+}
+
+TEST_F(MenuTest, BackIconReturnsToTheTitleWithAClick) {
+    open_title_page();
+    for (MenuPage page : {MENU_TUTORIAL, MENU_CREDITS, MENU_DIFFICULTY}) {
+        SCOPED_TRACE(page);
+        menu.page = page;
+        step(BACK_X, BACK_Y, BUTTON_LEFT_MASK);
+        EXPECT_EQ(menu.page, MENU_TITLE);
+        EXPECT_TRUE(is_playing("click.wav"));
+        step(BACK_X, BACK_Y);
+    }
+    // On the title page the same spot is nothing (the version text is drawn there).
+    step(BACK_X, BACK_Y, BUTTON_LEFT_MASK);
+    EXPECT_EQ(menu.page, MENU_TITLE);
+    EXPECT_TRUE(App.running);
+}
+
+TEST_F(MenuTest, PictureBookTurnsBetweenItsNinePages) {
+    open_title_page();
+    menu.page = MENU_TUTORIAL;
+    menu.tutorial_page = 0;
+    // Page 0 has no previous arrow: clicking its place does nothing.
+    click(PREVIOUS_X, BOOK_Y);
+    EXPECT_EQ(menu.tutorial_page, 0);
+    for (int expected = 1; expected <= 8; expected++) {
+        step(NEXT_X, BOOK_Y, BUTTON_LEFT_MASK);
+        EXPECT_EQ(menu.tutorial_page, expected);
+        EXPECT_TRUE(is_playing("click.wav"));
+        EXPECT_TRUE(flip_playing());
+        step(NEXT_X, BOOK_Y);
+    }
+    // Page 8 has no next arrow.
+    step(NEXT_X, BOOK_Y, BUTTON_LEFT_MASK);
+    EXPECT_EQ(menu.tutorial_page, 8);
+    EXPECT_TRUE(playing().empty());
+    step(NEXT_X, BOOK_Y);
+    // Back one page: both sounds; holding the button turns no further.
+    step(PREVIOUS_X, BOOK_Y, BUTTON_LEFT_MASK);
+    EXPECT_EQ(menu.tutorial_page, 7);
+    EXPECT_TRUE(is_playing("click.wav"));
+    EXPECT_TRUE(flip_playing());
+    step(PREVIOUS_X, BOOK_Y, BUTTON_LEFT_MASK);
+    EXPECT_EQ(menu.tutorial_page, 7);
+    // The arrows' squares are half-open: the next arrow's right edge is outside.
+    click(NEXT_X + 32, BOOK_Y);
+    EXPECT_EQ(menu.tutorial_page, 7);
+    click(NEXT_X + 31.9f, BOOK_Y);
+    EXPECT_EQ(menu.tutorial_page, 8);
+    EXPECT_EQ(menu.page, MENU_TUTORIAL);
+}
+
+TEST_F(MenuTest, DifficultyButtonsSetTheFactorsAndStartAGame) {
+    struct Case {
+        const char* label;
+        float y;
+        Difficulty expected;
+    };
+    const Case cases[] = {
+        {"Easy", 540 - 20, {0.5f, 1.5f, 2.0f, 1.5f}},
+        {"Normal", 540 + 1.3f * 43.75f - 20, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {"Hard", 540 + 2.6f * 43.75f - 20, {2.0f, 1.5f, 2.0f, 0.5f}},
+    };
+    open_title_page();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        difficulty = Difficulty{9, 9, 9, 9};
+        requested_screen = ScreenMenu;
+        game.wave_number = 7;
+        menu.page = MENU_DIFFICULTY;
+        step(640, c.y, BUTTON_LEFT_MASK);
+        EXPECT_EQ(difficulty.enemy_count_factor, c.expected.enemy_count_factor);
+        EXPECT_EQ(difficulty.drop_chance_factor, c.expected.drop_chance_factor);
+        EXPECT_EQ(difficulty.wave_bonus_factor, c.expected.wave_bonus_factor);
+        EXPECT_EQ(difficulty.garden_time_factor, c.expected.garden_time_factor);
+        EXPECT_EQ(requested_screen, ScreenGame);  // game_start asked for the game screen
+        EXPECT_EQ(game.wave_number, 0);           // and reset the game
+        EXPECT_EQ(game.phase, PHASE_GARDEN);
+        EXPECT_EQ(menu.page, MENU_TITLE);         // where the next visit begins
+        step(640, c.y);
+    }
+    // The caption above them is not a button.
+    requested_screen = ScreenMenu;
+    menu.page = MENU_DIFFICULTY;
+    click(640, 0.4f * 720 - 20);
+    EXPECT_EQ(requested_screen, ScreenMenu);
+    EXPECT_EQ(menu.page, MENU_DIFFICULTY);
+}
+
+TEST_F(MenuTest, TitleTogglesSitTopRightOfTheFrame) {
+    // In a 1280 × 1024 window the frame starts 152 pixels down.
+    set_window(1280, 1024);
+    open_title_page();
+    const float y = 152 + 38.4f;
+    set_music_volume(0.5f);
+    set_sound_volume(0.5f);
+    click(1280 - 38.4f, y);
+    EXPECT_EQ(Audio.music_volume, 0.0f);
+    click(1280 - 38.4f, y);
+    EXPECT_EQ(Audio.music_volume, 0.7f);
+    click(1280 - 38.4f - 70.4f, y);
+    EXPECT_EQ(Audio.sound_volume, 0.0f);
+    click(1280 - 38.4f - 70.4f, y);
+    EXPECT_EQ(Audio.sound_volume, 0.8f);
+    click(1280 - 38.4f - 140.8f, y);
+    EXPECT_TRUE(App.fullscreen);
+    // At the window's top edge (outside the frame) nothing switches.
+    click(1280 - 38.4f, 38.4f);
+    EXPECT_EQ(Audio.music_volume, 0.7f);
+    App.fullscreen = false;
+}
+
+TEST_F(MenuTest, LinksOpenTheirAddressFromTheirHotAreas) {
+    open_title_page();
+    struct Case {
+        float x, y;
+        const char* url;  // null: no link there
+        const bool* hovered;
+    };
+    const Case cases[] = {
+        // store: [832, 1280) × [446.4, 720), the bottom-right 35 % × 38 % (edges probed
+        // 0.05 either side: the fractions are not exact in floats)
+        {832.05f, 446.45f, menu_links.store, &menu.store_link_hovered},
+        {1279.9f, 719.9f, menu_links.store, &menu.store_link_hovered},
+        {831.95f, 600.0f, nullptr, nullptr},
+        {1000.0f, 446.35f, nullptr, nullptr},
+        // first social: [11.52, 88.32) × [626.4, 698.4); the second one 93.6 higher
+        {11.57f, 626.45f, menu_links.first_social, &menu.first_social_link_hovered},
+        {88.27f, 698.35f, menu_links.first_social, &menu.first_social_link_hovered},
+        {11.47f, 660.0f, nullptr, nullptr},
+        {88.37f, 660.0f, nullptr, nullptr},
+        {50.0f, 698.45f, nullptr, nullptr},
+        {50.0f, 610.0f, nullptr, nullptr},  // between the two icons
+        {50.0f, 532.85f, menu_links.second_social, &menu.second_social_link_hovered},
+        {50.0f, 604.75f, menu_links.second_social, &menu.second_social_link_hovered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        opened_urls.clear();
+        step(c.x, c.y);  // hovering alone opens nothing
+        EXPECT_TRUE(opened_urls.empty());
+        for (const bool* flag : {&menu.store_link_hovered, &menu.first_social_link_hovered,
+                                 &menu.second_social_link_hovered})
+            EXPECT_EQ(*flag, flag == c.hovered);
+        step(c.x, c.y, BUTTON_LEFT_MASK);
+        if (c.url) {
+            ASSERT_EQ(opened_urls.size(), 1u);
+            EXPECT_EQ(opened_urls[0], c.url);
+            EXPECT_TRUE(is_playing("click.wav"));
+        } else {
+            EXPECT_TRUE(opened_urls.empty());
+        }
+        EXPECT_EQ(menu.page, MENU_TITLE);
+        EXPECT_TRUE(App.running);
+    }
+    // The three addresses are distinct web addresses.
+    EXPECT_STRNE(menu_links.store, menu_links.first_social);
+    EXPECT_STRNE(menu_links.first_social, menu_links.second_social);
+    for (const char* url : {menu_links.store, menu_links.first_social, menu_links.second_social})
+        EXPECT_EQ(std::string(url).rfind("https://", 0), 0u) << url;
+}
