@@ -226,18 +226,18 @@ static Image explosion_art(int frame) {
     float t = (frame + 1) / 6.f;
     Rng r{(uint32_t)(0xB0B + frame)};
     // the shock ring spreads to the edge of the blast radius
-    float ring = 20 + 74 * t;
+    float ring = 26 + 68 * t;
     for (int y = 0; y < 192; y++)
         for (int x = 0; x < 192; x++) {
             float d = std::hypot(x + 0.5f - c, (y + 0.5f - c) * 1.0f);
-            if (d < ring && d > ring - 4 - 3 * (1 - t)) put(a, x, y, Rgba{255, 240, 200, (uint8_t)(220 * (1 - t) + 20)});
+            if (d < ring && d > ring - 3 - 4 * (1 - t)) put(a, x, y, Rgba{255, 236, 170, (uint8_t)(235 * (1 - t) + 20)});
         }
     // fireballs, turning to smoke
     int balls = 10;
     for (int i = 0; i < balls; i++) {
         float ang = i * TAU / balls + rng_float(r, -0.2f, 0.2f);
-        float d = ring * rng_float(r, 0.35f, 0.7f);
-        float s = (22 - 10 * t) * rng_float(r, 0.8f, 1.2f);
+        float d = ring * rng_float(r, 0.45f, 0.8f);
+        float s = (30 - 14 * t) * rng_float(r, 0.8f, 1.2f);
         const Material& m = t < 0.5f ? pal::fire : t < 0.8f ? pal::petal_yellow : pal::smoke;
         shade_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d, s, s, 0, t < 0.8f ? m : pal::smoke, SHADE_RIM);
     }
