@@ -10,7 +10,7 @@
 void gen_plants(const std::string& root);   // entity/daisy … entity/rocket_plant
 void gen_enemies(const std::string& root);  // entity/grunt … entity/goliath
 void gen_props(const std::string& root);    // projectiles, home tree, coins, explosion
-void gen_tiles(const std::string& root);    // tilesets and levels/level00.png
+bool gen_tiles(const std::string& root);    // tilesets and levels/level00.png; false if the level misfits
 void gen_effects(const std::string& root);  // particles, decals, shadow, border
 void gen_hud(const std::string& root);      // hud.png
 void gen_pages(const std::string& root, const std::string& font_path);     // title, credits, link overlays

@@ -30,10 +30,11 @@ int main(int argc, char** argv) {
     gen_plants(root);
     gen_enemies(root);
     gen_props(root);
-    gen_tiles(root);
+    // a level whose grass makes a pattern the auto-tiler draws wrongly fails the build
+    bool level_ok = gen_tiles(root);
     gen_effects(root);
     gen_hud(root);
     gen_pages(root, font);
     gen_tutorial(root, font);
-    return 0;
+    return level_ok ? 0 : 1;
 }

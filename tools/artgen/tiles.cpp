@@ -218,7 +218,7 @@ std::vector<int> level_layout(int& w, int& h) {
     return t;
 }
 
-void gen_tiles(const std::string& root) {
+bool gen_tiles(const std::string& root) {
     image_write_png(plain_strip(false), root + "/textures/tileset/dirt.png");
     image_write_png(plain_strip(true), root + "/textures/tileset/dirt_dark.png");
 
@@ -241,6 +241,7 @@ void gen_tiles(const std::string& root) {
     for (int i = 0; i < w * h; i++)
         level.px[i] = layout[i] == TILE_GRASS_ID ? LEVEL_GRASS : layout[i] == TILE_DARK_ID ? LEVEL_DARK : LEVEL_DIRT;
     image_write_png(level, root + "/levels/level00.png");
+    return bad == 0;
 }
 
 // A picture of a level as the game lays it out (art resolution, 64 pixels a tile): the tool's
