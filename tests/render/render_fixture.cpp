@@ -68,6 +68,13 @@ void RenderTest::SetUpTestSuite() {
 }
 
 void RenderTest::TearDownTestSuite() {
+    // A set-up that failed before the context existed (no X display, the server's client
+    // limit reached) has nothing of GL to release, and no GL entry points to call.
+    if (!context) {
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        return;
+    }
     for (Texture__Type* t : fixture_textures) {
         glDeleteTextures(1, &t->texture_id);
         free(t);
@@ -82,6 +89,7 @@ void RenderTest::TearDownTestSuite() {
     renderer_gl_shutdown();
     renderer = RendererState{};
     SDL_GL_DeleteContext(context);
+    context = nullptr;
     SDL_DestroyWindow(window);
     window = nullptr;
     App.base_path = saved_base_path;
