@@ -147,9 +147,12 @@ TEST_F(FieldDraw, HomeTreeBodyAtThreeQuartersAndItsPlateAtFullScale) {
     });
     install_anim_set("entity/home_tree.anm", "BEGINANIM\nNAME idle\nLOOP\nCLIP 0 0 128 128 1\nENDANIM\n"
                                              "BEGINANIM\nNAME hurt\nCLIP 0 0 128 128 1\nENDANIM\n");
-    Entity* tree = entity_get((int64_t)entity_spawn(ENTITY_HOME_TREE, 384, 256, 0));
+    rebuild({"ggg", "ggg", "ggg", "ggg"});  // tall enough to hold the plate clear of the border
+    for (SpawnLane& lane : game.lanes) lane.active = false;
+    entity_release(home_tree);
+    Entity* tree = entity_get((int64_t)entity_spawn(ENTITY_HOME_TREE, 384, 400, 0));
     ASSERT_NE(tree, nullptr);
-    game.camera.centre = {384, 256};
+    game.camera.centre = {384, 400};
     game.camera.zoom = 0.5f;
 
     field_draw();
@@ -283,6 +286,7 @@ TEST_F(FieldDraw, ActiveLanesShowThreeMarkersAlongTheirSide) {
 
 TEST_F(FieldDraw, PlacementMarkerIsYellowWhereTheToolWouldActElseRed) {
     rebuild({"dgg", "ggg"});  // tile (0, 0) is dirt
+    entity_release(home_tree);  // its 3 x 3 footprint would cover the whole field
     game.camera.centre = {384, 256};  // the whole field in view
     game.camera.zoom = 0.5f;
     install_anim_set("entity/daisy.anm", big_frames({"phase0_idle"}));

@@ -150,11 +150,8 @@ class ScreenTest : public RenderTest {
         screen_picture = &picture;
         level_load_hook = [](const char*, uint32_t seed) { level_build(screen_picture->bitmap, seed, nullptr); };
         game_screen_install_hooks();
+        // The home tree stands at the field's centre, drawn only by tests that file its sheet.
         home_tree = game_start();
-        // Nothing but what a test puts there: the tree stands aside unless asked for.
-        entities_clear();
-        home_tree = -1;
-        game.home_tree_health = 100;
         look_at_window_pixels();
     }
 

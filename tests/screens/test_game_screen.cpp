@@ -78,24 +78,24 @@ TEST_F(GameScreen, SummoningBellStartsItsBattleInTheSameStep) {
 
 TEST_F(GameScreen, PauseFreezesCountdownBannerAndFieldUntilResumed) {
     show_banner("HELLO", Color{1, 1, 1, 1}, nullptr);
+    int64_t shot = (int64_t)(spawn_projectile(ENTITY_POLLEN, 100, 100, home_tree) - entity_pool.items.items);
     step();
-    float timer = game.garden_timer, hold = game_screen.banner.hold_timer;
-    uint64_t grunt = entity_spawn(ENTITY_GRUNT, 100, 100, 0);
-    Vec2 at = entity_get((int64_t)grunt)->position;
-
-    press(KEY_P);
+    press(KEY_P);  // the step that pauses still runs its simulation first
     ASSERT_TRUE(game_screen.paused);
+    float timer = game.garden_timer, hold = game_screen.banner.hold_timer;
+    Vec2 at = entity_get(shot)->position;
     steps(120);
     EXPECT_EQ(game.garden_timer, timer);
     EXPECT_EQ(game_screen.banner.hold_timer, hold);
-    EXPECT_EQ(entity_get((int64_t)grunt)->position.x, at.x);
-    EXPECT_EQ(entity_get((int64_t)grunt)->position.y, at.y);
+    EXPECT_EQ(entity_get(shot)->position.x, at.x);
+    EXPECT_EQ(entity_get(shot)->position.y, at.y);
 
     press(KEY_ESCAPE);  // either key toggles
     EXPECT_FALSE(game_screen.paused);
+    steps(30);
     EXPECT_LT(game.garden_timer, timer);
     EXPECT_LT(game_screen.banner.hold_timer, hold);
-    EXPECT_NE(entity_get((int64_t)grunt)->position.x, at.x);
+    EXPECT_NE(entity_get(shot)->position.x, at.x);
 
     press(KEY_ESCAPE);
     EXPECT_TRUE(game_screen.paused);
@@ -127,13 +127,13 @@ TEST_F(GameScreen, GameOverOnceTheTreeHasLessThanOneHealthAndCountsTheLostBattle
 }
 
 TEST_F(GameScreen, GameOverFreezesEverythingAndIgnoresThePauseKeys) {
-    uint64_t grunt = entity_spawn(ENTITY_GRUNT, 100, 100, 0);
+    int64_t shot = (int64_t)(spawn_projectile(ENTITY_POLLEN, 100, 100, home_tree) - entity_pool.items.items);
     show_banner("HELLO", Color{1, 1, 1, 1}, nullptr);
     entity_get(home_tree)->health = 0;
     for (int i = 0; i < 3 && !game_screen.game_over; i++) step();
     ASSERT_TRUE(game_screen.game_over);
     float timer = game.garden_timer, hold = game_screen.banner.hold_timer;
-    Vec2 at = entity_get((int64_t)grunt)->position;
+    Vec2 at = entity_get(shot)->position;
 
     press(KEY_ESCAPE);
     press(KEY_P);
@@ -144,7 +144,7 @@ TEST_F(GameScreen, GameOverFreezesEverythingAndIgnoresThePauseKeys) {
     EXPECT_EQ(game.selected_tool, -1);
     EXPECT_EQ(game.garden_timer, timer);
     EXPECT_EQ(game_screen.banner.hold_timer, hold);
-    EXPECT_EQ(entity_get((int64_t)grunt)->position.x, at.x);
+    EXPECT_EQ(entity_get(shot)->position.x, at.x);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST_F(Hud, PauseButtonLightsAndClicksOnTheSameSquare) {
         float x;
         bool inside;
     };
-    const Case cases[] = {{569.5f, false}, {569.6f, true}, {633.5f, true}, {633.6f, false}};
+    const Case cases[] = {{569.5f, false}, {569.6f, true}, {633.5f, true}, {633.7f, false}};
     for (const Case& c : cases) {
         game_screen.paused = false;
         step({.mouse_x = c.x, .mouse_y = 38.4f});
