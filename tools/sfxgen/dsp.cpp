@@ -264,15 +264,23 @@ float onepole_lowpass(OnePole& f, float x, float cutoff) {
 float onepole_highpass(OnePole& f, float x, float cutoff) { return x - onepole_lowpass(f, x, cutoff); }
 
 SvfOut svf_process(Svf& f, float x, float cutoff, float q) {
-    cutoff = std::clamp(cutoff, 10.0f, SAMPLE_RATE * 0.45f);
-    float g = std::tan(3.14159265f * cutoff / SAMPLE_RATE), k = 1.0f / q;
-    float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1, a3 = g * a2;
+    // The tangent is the costly part of a note: most filters hold their cutoff, and swept
+    // ones are fed a new cutoff only every few samples (see the instruments).
+    if (cutoff != f.cutoff || q != f.q) {
+        f.cutoff = cutoff;
+        f.q = q;
+        float g = std::tan(3.14159265f * std::clamp(cutoff, 10.0f, SAMPLE_RATE * 0.45f) / SAMPLE_RATE);
+        f.k = 1.0f / q;
+        f.a1 = 1.0f / (1.0f + g * (g + f.k));
+        f.a2 = g * f.a1;
+        f.a3 = g * f.a2;
+    }
     float v3 = x - f.ic2;
-    float v1 = a1 * f.ic1 + a2 * v3;
-    float v2 = f.ic2 + a2 * f.ic1 + a3 * v3;
+    float v1 = f.a1 * f.ic1 + f.a2 * v3;
+    float v2 = f.ic2 + f.a2 * f.ic1 + f.a3 * v3;
     f.ic1 = 2.0f * v1 - f.ic1;
     f.ic2 = 2.0f * v2 - f.ic2;
-    return {v2, v1, x - k * v1 - v2};
+    return {v2, v1, x - f.k * v1 - v2};
 }
 
 // ---- Reverb ----

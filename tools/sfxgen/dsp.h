@@ -73,6 +73,8 @@ float onepole_highpass(OnePole& f, float x, float cutoff);
 
 struct Svf {  // trapezoidal state-variable filter: stays stable while its cutoff is swept
     float ic1, ic2;
+    float cutoff, q;          // of the coefficients below; recomputed only when these change
+    float a1, a2, a3, k;
 };
 struct SvfOut {
     float low, band, high;

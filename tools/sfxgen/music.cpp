@@ -37,6 +37,10 @@ typedef void (*InstrumentRoutine)(float* l, float* r, int frames, const NoteEven
 
 static float t_of(int i) { return (float)i / SAMPLE_RATE; }
 
+// Time of the start of the 16-sample block holding sample i: swept filter cutoffs follow their
+// envelopes at this rate (0.36 ms, far finer than any sweep is heard) to spare the tangent.
+static float block_t(int i) { return (float)(i & ~15) / SAMPLE_RATE; }
+
 // ---- Pitched instruments ----
 
 // Karplus–Strong string: the shape of the plucked string circulating in a delay line one
@@ -148,7 +152,7 @@ static void play_pad(float* l, float* r, int frames, const NoteEvent& e, Rng& rn
     float base = std::min(5000.0f, 500.0f + 3.0f * (float)f) * (0.75f + 0.25f * e.velocity);
     for (int i = 0; i < frames; i++) {
         float t = t_of(i);
-        float cutoff = base * (1.0f + 0.12f * std::sin((float)TAU * 0.3f * t));
+        float cutoff = base * (1.0f + 0.12f * std::sin((float)TAU * 0.3f * block_t(i)));
         float amp = env_adsr(t, (float)e.length, 0.35f, 0.6f, 0.8f, 0.7f) * e.velocity * 0.35f;
         float a = osc_saw(o[0], f * detune[0]) + osc_saw(o[2], f * detune[2]);
         float b = osc_saw(o[1], f * detune[1]) + osc_saw(o[3], f * detune[3]);
@@ -168,7 +172,7 @@ static void play_strings_short(float* l, float* r, int frames, const NoteEvent& 
         float v = 0.0f;
         for (int k = 0; k < 3; k++) v += osc_saw(o[k], hz * detune[k]);
         float amp = env_adsr(t, (float)e.length, 0.006f, 0.09f, 0.35f, 0.05f) * e.velocity * 0.4f;
-        v = svf_process(f, v, 1800.0f + 1.5f * (float)hz + 2500.0f * std::exp(-t / 0.05f), 0.8f).low * amp;
+        v = svf_process(f, v, 1800.0f + 1.5f * (float)hz + 2500.0f * std::exp(-block_t(i) / 0.05f), 0.8f).low * amp;
         l[i] += v;
         r[i] += v;
     }
@@ -187,7 +191,7 @@ static void brass(float* l, float* r, int frames, const NoteEvent& e, Rng& rng, 
         float vib = 1.0f + 0.004f * env_smooth((t - 0.25f) / 0.3f) * std::sin((float)TAU * 5.2f * t);
         float v = 0.0f;
         for (int k = 0; k < 3; k++) v += osc_saw(o[k], hz * detune[k] * vib);
-        float breath = env_perc(t, attack * 1.5f, 0.15f);
+        float breath = env_perc(block_t(i), attack * 1.5f, 0.15f);
         float cutoff = (float)hz * (1.2f + 2.0f * bright) + (500.0f + 3000.0f * bright) * (0.5f + 0.5f * breath) * e.velocity;
         float amp = env_adsr(t, (float)e.length, attack, 0.2f, 0.8f, 0.12f) * e.velocity * 0.35f;
         v = svf_process(f, v, cutoff, 0.75f).low * amp;
@@ -213,7 +217,7 @@ static void play_lead(float* l, float* r, int frames, const NoteEvent& e, Rng& r
         float t = t_of(i);
         float vib = 1.0f + 0.005f * env_smooth((t - 0.2f) / 0.25f) * std::sin((float)TAU * 5.6f * t);
         float v = osc_saw(a, hz * 0.997 * vib) + osc_saw(b, hz * 1.003 * vib) + 0.4f * osc_square(sub, hz * 0.5 * vib, 0.5f);
-        float cutoff = 1400.0f + 1.5f * (float)hz + 2500.0f * std::exp(-t / 0.12f);
+        float cutoff = 1400.0f + 1.5f * (float)hz + 2500.0f * std::exp(-block_t(i) / 0.12f);
         float amp = env_adsr(t, (float)e.length, 0.008f, 0.3f, 0.75f, 0.09f) * e.velocity * 0.3f;
         v = svf_process(f, v, cutoff, 0.9f).low * amp;
         l[i] += v;
@@ -228,7 +232,7 @@ static void play_arp(float* l, float* r, int frames, const NoteEvent& e, Rng&) {
     for (int i = 0; i < frames; i++) {
         float t = t_of(i);
         float v = osc_square(a, hz, 0.28f);
-        v = svf_process(f, v, 700.0f + 3200.0f * std::exp(-t / 0.06f) * e.velocity, 1.8f).low;
+        v = svf_process(f, v, 700.0f + 3200.0f * std::exp(-block_t(i) / 0.06f) * e.velocity, 1.8f).low;
         v *= env_adsr(t, (float)e.length, 0.002f, 0.1f, 0.2f, 0.04f) * e.velocity * 0.35f;
         l[i] += v;
         r[i] += v;
@@ -255,7 +259,7 @@ static void play_bass_synth(float* l, float* r, int frames, const NoteEvent& e, 
     for (int i = 0; i < frames; i++) {
         float t = t_of(i);
         float v = osc_saw(a, hz) + 0.5f * osc_square(sub, hz, 0.5f);
-        v = svf_process(f, v, 280.0f + 2000.0f * std::exp(-t / 0.07f) * e.velocity, 1.3f).low;
+        v = svf_process(f, v, 280.0f + 2000.0f * std::exp(-block_t(i) / 0.07f) * e.velocity, 1.3f).low;
         v = std::tanh(1.8f * v) / 1.8f;
         v *= env_adsr(t, (float)e.length, 0.003f, 0.2f, 0.7f, 0.04f) * e.velocity * 1.2f;
         l[i] += v;
@@ -403,7 +407,7 @@ static void play_bird(float* l, float* r, int frames, const NoteEvent& e, Rng& r
 struct InstrumentRow {
     const char* name;
     InstrumentRoutine play;
-    float tail;  // seconds rendered after the note's length: its release and ring
+    float tail;  // seconds rendered after the note's length: its release and ring, to about −40 dB
 };
 
 static const InstrumentRow instrument_table[] = {
@@ -411,9 +415,9 @@ static const InstrumentRow instrument_table[] = {
     {"harp",            play_harp,           1.0f},
     {"pizz",            play_pizz,           0.4f},
     {"kalimba",         play_kalimba,        1.6f},
-    {"glock",           play_glock,          2.0f},
+    {"glock",           play_glock,          4.0f},
     {"flute",           play_flute,          0.5f},
-    {"pad",             play_pad,            2.5f},
+    {"pad",             play_pad,            3.0f},
     {"strings_short",   play_strings_short,  0.3f},
     {"brass",           play_brass,          0.6f},
     {"horn",            play_horn,           0.6f},
@@ -421,8 +425,8 @@ static const InstrumentRow instrument_table[] = {
     {"arp",             play_arp,            0.25f},
     {"bass_round",      play_bass_round,     0.4f},
     {"bass_synth",      play_bass_synth,     0.2f},
-    {"kick",            play_kick,           0.6f},
-    {"snare",           play_snare,          0.5f},
+    {"kick",            play_kick,           1.0f},
+    {"snare",           play_snare,          0.7f},
     {"clap",            play_clap,           0.4f},
     {"hat",             play_hat,            0.2f},
     {"hat_open",        play_hat_open,       1.0f},
@@ -634,6 +638,14 @@ static void mix_track(const Track& track, const TrackEvents& events, Buses& buse
         l.assign(frames, 0.0f);
         r.assign(frames, 0.0f);
         row.play(l.data(), r.data(), frames, e, rng);
+        // Whatever still rings when the voice's time is up fades rather than stops: a cut
+        // at even −40 dB is a tick in a quiet passage.
+        int fade = std::min(frames, SAMPLE_RATE / 100);
+        for (int i = 0; i < fade; i++) {
+            float g = (float)i / fade;
+            l[frames - 1 - i] *= g;
+            r[frames - 1 - i] *= g;
+        }
         long start = std::lround(e.start * SAMPLE_RATE);
         int j = (int)(((start % loop) + loop) % loop);
         for (int i = 0; i < frames; i++) {
@@ -696,17 +708,22 @@ static Sound render_song(const Song& song, bool report) {
 
     Reverb hall = reverb_make(song.hall_room, song.hall_damp);
     int n = sound_frames(buses.dry);
+    double dry_sum = 0.0, wet_sum = 0.0;
+    for (float v : buses.dry.data) dry_sum += (double)v * v;
     for (int pass = 0; pass < 2; pass++)
         for (int i = 0; i < n; i++) {
             float wl, wr;
             reverb_process(hall, buses.hall.data[(size_t)i * 2], buses.hall.data[(size_t)i * 2 + 1], wl, wr);
             if (pass == 1) {
+                wet_sum += (double)wl * wl + (double)wr * wr;
                 buses.dry.data[(size_t)i * 2] += wl * hall_wet;
                 buses.dry.data[(size_t)i * 2 + 1] += wr * hall_wet;
             }
         }
 
+    float dry_rms = (float)std::sqrt(dry_sum), wet_rms = (float)std::sqrt(wet_sum) * hall_wet;
     Sound& out = buses.dry;
+    if (report) printf("  hall %.1f dB against the dry mix\n", 20.0f * std::log10(wet_rms / std::max(1e-9f, dry_rms)));
     sound_gain(out, std::pow(10.0f, song.loudness_db / 20.0f) / sound_loudness_mean(out));
     float before = sound_peak(out);
     for (float& v : out.data) v = soft_limit(v, master_ceiling);
