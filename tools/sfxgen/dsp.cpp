@@ -22,32 +22,6 @@ double sound_seconds(const Sound& s) { return (double)sound_frames(s) / SAMPLE_R
 
 float& sound_at(Sound& s, int frame, int channel) { return s.data[(size_t)frame * s.channels + channel]; }
 
-void sound_add(Sound& s, double seconds, int channel, float value) {
-    int frame = (int)std::lround(seconds * SAMPLE_RATE);
-    if (frame >= 0 && frame < sound_frames(s)) sound_at(s, frame, channel) += value;
-}
-
-void sound_mix(Sound& dst, const Sound& src, double at_seconds, float gain, float pan) {
-    // Constant-power pan, normalised so the centre leaves both sides at full gain: a mono
-    // sound mixed at pan 0 into stereo keeps its level on each side.
-    float angle = (float)((pan + 1.0f) * 0.25 * 3.141592653589793);
-    float gl = std::cos(angle) * 1.41421356f, gr = std::sin(angle) * 1.41421356f;
-    int offset = (int)std::lround(at_seconds * SAMPLE_RATE);
-    int n = sound_frames(src), m = sound_frames(dst);
-    for (int i = 0; i < n; i++) {
-        int j = offset + i;
-        if (j < 0 || j >= m) continue;
-        float l = src.data[(size_t)i * src.channels];
-        float r = src.data[(size_t)i * src.channels + src.channels - 1];
-        if (dst.channels == 1) {
-            dst.data[j] += gain * 0.5f * (l + r);
-        } else {
-            dst.data[(size_t)j * 2] += gain * gl * l;
-            dst.data[(size_t)j * 2 + 1] += gain * gr * r;
-        }
-    }
-}
-
 void sound_gain(Sound& s, float gain) {
     for (float& v : s.data) v *= gain;
 }

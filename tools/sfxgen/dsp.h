@@ -20,8 +20,6 @@ struct Sound {
 Sound sound_make(int channels, double seconds);
 int sound_frames(const Sound& s);
 float& sound_at(Sound& s, int frame, int channel);
-void sound_add(Sound& s, double seconds, int channel, float value);  // nearest frame; ignored past the end
-void sound_mix(Sound& dst, const Sound& src, double at_seconds, float gain, float pan);  // pan −1 (left) .. 1 (right)
 void sound_gain(Sound& s, float gain);
 void sound_saturate(Sound& s, float drive);  // soft clip, gain-compensated so small signals pass unchanged
 void sound_remove_dc(Sound& s);              // 20 Hz high-pass

@@ -21,7 +21,6 @@
 #include "sfxgen.h"
 
 static const float master_ceiling = 0.84f;  // −1.5 dBFS: room for the encoder's small overshoot
-static const float hall_wet = 1.0f;
 static const double humanise_seconds = 0.004;  // players are never exactly on the grid
 static const double humanise_drums = 0.0015;
 
@@ -716,12 +715,12 @@ static Sound render_song(const Song& song, bool report) {
             reverb_process(hall, buses.hall.data[(size_t)i * 2], buses.hall.data[(size_t)i * 2 + 1], wl, wr);
             if (pass == 1) {
                 wet_sum += (double)wl * wl + (double)wr * wr;
-                buses.dry.data[(size_t)i * 2] += wl * hall_wet;
-                buses.dry.data[(size_t)i * 2 + 1] += wr * hall_wet;
+                buses.dry.data[(size_t)i * 2] += wl;
+                buses.dry.data[(size_t)i * 2 + 1] += wr;
             }
         }
 
-    float dry_rms = (float)std::sqrt(dry_sum), wet_rms = (float)std::sqrt(wet_sum) * hall_wet;
+    float dry_rms = (float)std::sqrt(dry_sum), wet_rms = (float)std::sqrt(wet_sum);
     Sound& out = buses.dry;
     if (report) printf("  hall %.1f dB against the dry mix\n", 20.0f * std::log10(wet_rms / std::max(1e-9f, dry_rms)));
     sound_gain(out, std::pow(10.0f, song.loudness_db / 20.0f) / sound_loudness_mean(out));
