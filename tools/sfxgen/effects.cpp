@@ -32,15 +32,16 @@ enum Family {
     FAMILY_COUNT
 };
 
-// Loudness targets in dB of the weighted 100 ms window (sound_loudness).
+// Loudness targets in dB of the weighted 100 ms window (sound_loudness). The frequent sounds
+// sit lowest: a busy battle plays dozens of them at once and the mixer simply adds them up.
 static const float family_loudness_db[] = {
     -16.0f,  // FAMILY_UI
     -13.0f,  // FAMILY_MENU
     -14.0f,  // FAMILY_COIN
     -12.0f,  // FAMILY_FANFARE
-    -15.0f,  // FAMILY_BITE
-    -17.0f,  // FAMILY_SPLAT
-    -13.0f,  // FAMILY_SPLAT_WET
+    -17.0f,  // FAMILY_BITE
+    -19.0f,  // FAMILY_SPLAT
+    -14.0f,  // FAMILY_SPLAT_WET
     -11.0f,  // FAMILY_WEAPON
     -14.0f,  // FAMILY_TOOL
 };
