@@ -1,0 +1,277 @@
+// Menu drawing under Xvfb: the real font and artwork drawn into an offscreen 1600 × 1000
+// buffer and read back. Hover colours (a caption never turns yellow), the book's hidden
+// arrows, and the scissor that keeps sliding art inside the frame. Screenshots of the title
+// page and the book are left in /tmp for a person to look at.
+#include <GL/glew.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/input.h"
+#include "assets/assets.h"
+#include "render/font.h"
+#include "render/frame.h"
+#include "render/renderer.h"
+#include "screens/menu.h"
+#include "screens/ui.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int BUFFER_W = 1600, BUFFER_H = 1000;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+class MenuDrawTest : public ::testing::Test {
+public:
+    static SDL_Window* window;
+    static SDL_GLContext context;
+    static GLuint framebuffer, colour_buffer;
+    static char* saved_base_path;
+    static UiState saved_ui;
+
+    static void SetUpTestSuite() {
+        install_test_fatal_box();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow("menu draw test", 0, 0, 320, 200, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        glewExperimental = GL_TRUE;
+        glewInit();
+
+        // The intro plays its sounds while it slides.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
+
+        saved_base_path = App.base_path;
+        App.base_path = (char*)VW_BINARY_DIR "/bin/";
+        renderer = RendererState{};
+        renderer_gl_setup();
+        renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
+        FT_Init_FreeType(&freetype_library);
+        renderer_init();
+
+        // The menu's font, as start-up makes it.
+        FontConfig config = {};
+        for (uint32_t size : {20u, 30u, 35u, 40u, 50u, 100u}) config.sizes.push(size);
+        config.ranges.push(GlyphRange{32, 126});
+        saved_ui = ui;
+        ui = UiState{};
+        ui.font = load_font("helsinki.ttf", &config, nullptr);
+        config.sizes.free();
+        config.ranges.free();
+        ASSERT_NE(ui.font, nullptr);
+
+        // A hidden window's own buffers may not be drawn to: draw offscreen.
+        glGenTextures(1, &colour_buffer);
+        glBindTexture(GL_TEXTURE_2D, colour_buffer);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, BUFFER_W, BUFFER_H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_buffer, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    }
+
+    static void TearDownTestSuite() {
+        ui = saved_ui;
+        release_assets();  // textures and shaders die with this context
+        renderer_shutdown();
+        FT_Done_FreeType(freetype_library);
+        freetype_library = nullptr;
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colour_buffer);
+        renderer_gl_shutdown();
+        renderer = RendererState{};
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        App.base_path = saved_base_path;
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // SDL stays up: under Xvfb a second SDL_Init after SDL_Quit in one process fails.
+    }
+
+    void SetUp() override {
+        App.window = nullptr;  // the headless size stands in for the window's
+        memset(&Input, 0, sizeof Input);
+        ui_scale = 2.0f;
+        menu = MenuState{};
+        menu_start_intro();
+        size(1280, 720);
+    }
+    void TearDown() override { menu = MenuState{}; }
+
+    int w = 0, h = 0;
+
+    void size(int width, int height) {
+        w = width;
+        h = height;
+        App.window_width = width;
+        App.window_height = height;
+        ui_update_menu_frame();
+    }
+
+    // The mouse where the next draw looks for hover; no buttons.
+    static void mouse(float x, float y) {
+        uint8_t scancodes[SDL_NUM_SCANCODES] = {};
+        input_end_step();
+        input_sample(scancodes, SDL_NUM_SCANCODES, x, y, 0, 0, 0);
+    }
+
+    // One frame as draw_frame composes it (without the cursor), read back top row first.
+    std::vector<Rgba> draw(void (*screen)() = menu_draw, float clear = 0.0f) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, BUFFER_W, BUFFER_H);
+        glClearColor(clear, clear, clear, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(0, 0, w, h);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        float* p = renderer.projection;
+        memset(p, 0, 16 * sizeof(float));
+        p[0] = 2.0f / (float)w;
+        p[5] = -2.0f / (float)h;
+        p[10] = -2.0f;
+        p[12] = -1.0f;
+        p[13] = 1.0f;
+        p[14] = -1.0f;
+        p[15] = 1.0f;
+        mat4_identity(renderer.view);
+        mat4_identity(renderer.model);
+        screen();
+
+        std::vector<Rgba> bottom_up((size_t)w * h), frame((size_t)w * h);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+        for (int y = 0; y < h; y++) memcpy(&frame[(size_t)y * w], &bottom_up[(size_t)(h - 1 - y) * w], (size_t)w * sizeof(Rgba));
+        return frame;
+    }
+
+    void save(const std::vector<Rgba>& frame, const char* path) {
+        stbi_write_png(path, w, h, 4, frame.data(), w * 4);
+    }
+
+    // Pixels of the label colour inside a box (x0..x1, y0..y1 half-open).
+    int count(const std::vector<Rgba>& frame, int x0, int y0, int x1, int y1, bool (*match)(const Rgba&)) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += match(frame[(size_t)y * w + x]);
+        return n;
+    }
+    int differing(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += memcmp(&a[(size_t)y * w + x], &b[(size_t)y * w + x], 3) != 0;
+        return n;
+    }
+};
+
+SDL_Window* MenuDrawTest::window;
+SDL_GLContext MenuDrawTest::context;
+GLuint MenuDrawTest::framebuffer, MenuDrawTest::colour_buffer;
+char* MenuDrawTest::saved_base_path;
+UiState MenuDrawTest::saved_ui;
+
+bool yellow(const Rgba& p) { return p.r > 200 && p.g > 200 && p.b < 60; }
+bool white(const Rgba& p) { return p.r > 230 && p.g > 230 && p.b > 230; }
+
+void open_menu() {
+    menu.intro_stage = 2;
+    menu.intro_progress = 1.0f;
+    menu.layer_offsets[1] = menu.layer_offsets[2] = 0.0f;
+}
+
+TEST_F(MenuDrawTest, TitlePageLabelsTurnYellowUnderTheMouse) {
+    open_menu();
+    // "Play" (size 50) stands on the baseline at 540, centred.
+    mouse(20, 300);
+    std::vector<Rgba> idle = draw();
+    save(idle, "/tmp/velderwick_menu_title.png");
+    EXPECT_GT(count(idle, 560, 490, 720, 545, white), 200);
+    EXPECT_EQ(count(idle, 560, 490, 720, 545, yellow), 0);
+
+    mouse(640, 525);
+    std::vector<Rgba> hovered = draw();
+    save(hovered, "/tmp/velderwick_menu_title_hover.png");
+    EXPECT_GT(count(hovered, 560, 490, 720, 545, yellow), 200);
+    EXPECT_EQ(count(hovered, 560, 560, 720, 720, yellow), 0);  // the lines below stay white
+}
+
+TEST_F(MenuDrawTest, DifficultyCaptionNeverTurnsYellow) {
+    open_menu();
+    menu.page = MENU_DIFFICULTY;
+    mouse(640, 270);  // on "Select Your Difficulty" (size 100, baseline 288)
+    std::vector<Rgba> frame = draw();
+    EXPECT_GT(count(frame, 100, 190, 1180, 300, white), 1000);
+    EXPECT_EQ(count(frame, 0, 0, 1280, 720, yellow), 0);
+
+    mouse(640, 530);  // on "Easy"
+    frame = draw();
+    EXPECT_GT(count(frame, 560, 500, 720, 545, yellow), 100);
+}
+
+TEST_F(MenuDrawTest, BookHidesThePreviousArrowOnItsFirstPageAndTheNextOnItsLast) {
+    open_menu();
+    menu.page = MENU_TUTORIAL;
+    menu.tutorial_missing = ~0u;  // no pictures: the arrows over the dimmed backdrop
+    mouse(20, 300);
+    auto frame_of = [&](int page) {
+        menu.tutorial_page = page;
+        return draw();
+    };
+    std::vector<Rgba> first = frame_of(0), second = frame_of(1), eighth = frame_of(7), last = frame_of(8);
+    const int ay0 = 720 - 38 - 32, ay1 = 720 - 38 + 32;
+    const int prev_x0 = 576 - 32, next_x0 = 704 - 32;
+    EXPECT_GT(differing(first, second, prev_x0, ay0, prev_x0 + 64, ay1), 500);   // previous: only from page 1
+    EXPECT_EQ(differing(first, second, next_x0, ay0, next_x0 + 64, ay1), 0);     // next: on both
+    EXPECT_GT(differing(last, eighth, next_x0, ay0, next_x0 + 64, ay1), 500);    // next: not on page 8
+    EXPECT_EQ(differing(last, eighth, prev_x0, ay0, prev_x0 + 64, ay1), 0);
+
+    // With its picture, for a person to look at.
+    menu.tutorial_missing = 0;
+    menu.tutorial_page = 2;
+    save(draw(), "/tmp/velderwick_menu_book.png");
+}
+
+TEST_F(MenuDrawTest, SlidingArtIsCutAtTheFrameInAWideWindow) {
+    size(1600, 720);  // frame: x 160 .. 1440
+    for (int i = 0; i < 45; i++) {  // stop mid-slide, layers half outside the page
+        ui_update_menu_frame();
+        menu_update(1.0f / 60.0f);
+    }
+    ASSERT_LT(menu.layer_offsets[1], -100.0f);
+    mouse(800, 300);
+    std::vector<Rgba> frame = draw();
+    save(frame, "/tmp/velderwick_menu_slide_wide.png");
+    auto painted = [](const Rgba& p) { return p.r > 0 || p.g > 0 || p.b > 0; };
+    EXPECT_EQ(count(frame, 0, 0, 160, 720, painted), 0);
+    EXPECT_EQ(count(frame, 1440, 0, 1600, 720, painted), 0);
+    EXPECT_GT(count(frame, 160, 0, 1440, 720, painted), 1280 * 720 / 2);
+}
+
+TEST_F(MenuDrawTest, DimOverlayDarkensTheMiddleAndBlacksOutTheBands) {
+    size(1280, 1000);  // bands 150 pixels high
+    std::vector<Rgba> frame = draw(ui_dim_overlay_draw, 1.0f);
+    auto at = [&](int x, int y) { return frame[(size_t)y * w + x]; };
+    for (int y : {0, 149, 850, 999}) EXPECT_EQ(at(640, y).r, 0) << y;
+    for (int y : {150, 500, 849}) EXPECT_NEAR(at(640, y).r, 77, 2) << y;  // white under black at 0.7
+    EXPECT_NEAR(at(0, 500).r, 77, 2);
+    EXPECT_NEAR(at(1279, 500).r, 77, 2);
+}
+
+}  // namespace
