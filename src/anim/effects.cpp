@@ -267,19 +267,9 @@ void decals_draw() {
 
 // ---- both ----
 
-// Empties a pool but keeps its storage: count 0 and every free-set slot cleared.
-template <typename T>
-static void pool_empty(Pool<T>* pool) {
-    pool->items.count = 0;
-    if (pool->free_set.slots) {
-        for (u64 i = 0; i < pool->free_set.capacity; i++) pool->free_set.slots[i].state = SLOT_EMPTY;
-    }
-    pool->free_set.count = 0;
-}
-
 void effects_clear() {
-    pool_empty(&particle_pool);
-    pool_empty(&decal_pool);
+    particle_pool.clear();
+    decal_pool.clear();
 }
 
 void effects_free() {

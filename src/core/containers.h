@@ -259,6 +259,13 @@ struct Pool {
     void release(u64 index) {
         if (!free_set.contains(index)) free_set.insert(index);
     }
+    // Empties the pool for a new game, keeping the record storage. The free set is released
+    // rather than cleared: its slot order decides which index is reused next, so a fresh set
+    // makes a new game replay exactly like the first one in the process.
+    void clear() {
+        items.count = 0;
+        free_set.free();
+    }
     void free() {
         items.free();
         free_set.free();

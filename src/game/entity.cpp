@@ -196,12 +196,7 @@ Entity* entity_get(int64_t index) {
     return e->alive ? e : nullptr;
 }
 
-void entities_clear() {
-    entity_pool.items.count = 0;
-    if (entity_pool.free_set.slots)
-        memset((void*)entity_pool.free_set.slots, 0, entity_pool.free_set.capacity * sizeof(entity_pool.free_set.slots[0]));
-    entity_pool.free_set.count = 0;
-}
+void entities_clear() { entity_pool.clear(); }
 
 void entities_free() { entity_pool.free(); }
 

@@ -31,8 +31,9 @@ TEST(AnimAssets, EverySetParsesWithoutUnknownLinesAndEveryClipHasFrames) {
         EXPECT_EQ(log, "");
         EXPECT_GT(group->count, 0u);
         for (u64 i = 0; i < group->capacity; i++)
-            if (group->slots && group->occupied(i))
+            if (group->slots && group->occupied(i)) {
                 EXPECT_GT(group->slots[i].value.frames.count, 0u) << group->slots[i].key.c_str();
+            }
         anim_group_destroy(group);
         sets++;
     }
@@ -58,9 +59,13 @@ TEST(AnimAssets, EffectKindsTheGameSpawnsAreOneShotClips) {
             ASSERT_NE(clip, nullptr) << kind;
             EXPECT_GT(clip->frames.count, 0u) << kind;
             // A looping particle would never die; decals do not play their frames at all.
-            if (std::string(set.file) == "particles.anm") EXPECT_EQ(clip->loop, 0) << kind;
+            if (std::string(set.file) == "particles.anm") {
+                EXPECT_EQ(clip->loop, 0) << kind;
+            }
         }
-        if (const AnimClip* sparkle = group->find("sparkle")) EXPECT_GE(sparkle->frames.count, 3u);
+        if (const AnimClip* sparkle = group->find("sparkle")) {
+            EXPECT_GE(sparkle->frames.count, 3u);
+        }
         anim_group_destroy(group);
     }
 }

@@ -86,7 +86,9 @@ TEST_F(AnimPlayerTest, LoopWrapsByWholeLengths) {
         player.time = c.time;
         anim_update(&player, c.dt);
         float length = anim_clip_length(player.clip);
-        if (c.expected >= 0.0f) EXPECT_NEAR(player.time, c.expected, 1e-5);
+        if (c.expected >= 0.0f) {
+            EXPECT_NEAR(player.time, c.expected, 1e-5);
+        }
         if (length > 0.0f) {
             EXPECT_GE(player.time, 0.0f);
             EXPECT_LT(player.time, length);

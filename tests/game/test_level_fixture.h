@@ -35,7 +35,7 @@ struct LevelPicture {
         for (const char* row : rows) {
             for (int32_t x = 0; x < width; x++) {
                 const uint8_t* rgba = colour_of(row[x]);
-                pixels.insert(pixels.end(), rgba, rgba + 4);
+                for (int k = 0; k < 4; k++) pixels.push_back(rgba[k]);
             }
         }
         bitmap = LevelBMP{width, height, pixels.data()};
@@ -44,7 +44,7 @@ struct LevelPicture {
     LevelPicture(int32_t width, int32_t height, char c) {
         for (int32_t i = 0; i < width * height; i++) {
             const uint8_t* rgba = colour_of(c);
-            pixels.insert(pixels.end(), rgba, rgba + 4);
+            for (int k = 0; k < 4; k++) pixels.push_back(rgba[k]);
         }
         bitmap = LevelBMP{width, height, pixels.data()};
     }

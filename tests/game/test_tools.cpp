@@ -223,7 +223,9 @@ TEST_F(Tools, KeysOneToNineChooseTheSlotsLikeClicks) {
         EXPECT_EQ(game.selected_tool, i);
         input_step();  // held tools set the cursor every step
         EXPECT_EQ(cursor.kind, i >= TOOL_FERTILIZER ? CURSOR_CUSTOM : CURSOR_POINTER_ALT);
-        if (i >= TOOL_FERTILIZER) EXPECT_EQ(cursor.source.x, 128.0f + 128.0f * i);
+        if (i >= TOOL_FERTILIZER) {
+            EXPECT_EQ(cursor.source.x, 128.0f + 128.0f * i);
+        }
         press_key((Key)(KEY_1 + i));
         EXPECT_EQ(game.selected_tool, -1);
 
