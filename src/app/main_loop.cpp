@@ -23,6 +23,9 @@ struct LoopState {
     uint64_t frequency;     // performance-counter ticks per second; 0 before the first pass
     uint64_t last_counter;  // counter at the end of the previous pass
     uint64_t pace_deadline; // when the next paced pass may start (no vsync only)
+    uint64_t drawn_digest;  // menu_frame_digest of the last frame drawn on the menu
+    int32_t passes_undrawn; // passes since a frame was last drawn
+    bool redraw;            // the window was exposed or resized: draw whatever the digest says
 };
 static LoopState loop;
 
@@ -39,6 +42,7 @@ static void handle_event(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED) App.maximized = true;
         if (e.window.event == SDL_WINDOWEVENT_RESTORED) App.maximized = false;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) loop.redraw = true;
         break;
     case SDL_KEYDOWN: {
         bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
@@ -64,6 +68,19 @@ static void run_step(float dt) {
     App.step_count++;
     Input.wheel_x = 0;
     Input.wheel_y = 0;
+}
+
+// An idle menu shows the same picture pass after pass; without vertical sync (software GL)
+// repainting it costs a whole core, so an unchanged menu frame is drawn only twice a second.
+// The game screen always animates and is drawn every pass.
+static bool frame_needed() {
+    enum { MAX_UNDRAWN_PASSES = 30 };
+    if (active_screen != ScreenMenu || SDL_GL_GetSwapInterval() != 0) return true;
+    uint64_t digest = menu_frame_digest();
+    bool needed = loop.redraw || digest != loop.drawn_digest || loop.passes_undrawn >= MAX_UNDRAWN_PASSES ||
+                  (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN);
+    loop.drawn_digest = digest;
+    return needed;
 }
 
 // Sleeps out the rest of one display refresh when the swap did not wait for one.
@@ -102,8 +119,14 @@ void run_frame() {
         loop.accumulator -= dt;
     }
 
-    draw_frame();
-    SDL_GL_SwapWindow(App.window);
+    if (frame_needed()) {
+        draw_frame();
+        SDL_GL_SwapWindow(App.window);
+        loop.passes_undrawn = 0;
+        loop.redraw = false;
+    } else {
+        loop.passes_undrawn++;
+    }
     pace_pass();
 
     uint64_t now = SDL_GetPerformanceCounter();

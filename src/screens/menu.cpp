@@ -415,6 +415,28 @@ void menu_update(float dt) {
     if (menu.page >= MENU_TITLE && menu.page <= MENU_DIFFICULTY) menu_pages[menu.page].update(dt);
 }
 
+uint64_t menu_frame_digest() {
+    float ww, wh;
+    ui_window_size(&ww, &wh);
+    struct {
+        MenuState menu;
+        float mouse_x, mouse_y, window_w, window_h, sound, music;
+        bool fullscreen;
+    } shown = {};  // zeroed first so padding never differs
+    shown.menu = menu;
+    shown.mouse_x = Input.mouse_x;
+    shown.mouse_y = Input.mouse_y;
+    shown.window_w = ww;
+    shown.window_h = wh;
+    shown.sound = Audio.sound_volume;
+    shown.music = Audio.music_volume;
+    shown.fullscreen = App.fullscreen;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    const uint8_t* bytes = (const uint8_t*)&shown;
+    for (size_t i = 0; i < sizeof shown; i++) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
 void menu_draw() {
     float ww, wh;
     ui_window_size(&ww, &wh);

@@ -51,4 +51,8 @@ extern OpenUrlFn menu_open_url_hook;
 void menu_load_assets();  // start-up; ends by loading the game's assets
 void menu_start_intro();  // title page, art outside the page, intro from the beginning (part of the above)
 void menu_update(float dt);
+// A digest of everything the menu's next frame shows (pages, intro, hover, pointer, volumes,
+// window). The main loop compares it with the last drawn frame's to skip redrawing an idle
+// menu: software GL would otherwise spend a core repainting the same picture 60 times a second.
+uint64_t menu_frame_digest();
 void menu_draw();
