@@ -26,24 +26,13 @@
 #include "render/font.h"
 #include "render/renderer.h"
 #include "screens/ui.h"
+#include "support/game_process.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-std::string run_capture(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
 
 // Where the game's own layout puts its text buttons at 1280 x 720, measured with the real font.
 struct Layout {
@@ -91,117 +80,6 @@ Layout measure_layout() {
     return l;
 }
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    // Mean colour of a window region.
-    void mean(int x0, int y0, int x1, int y1, double out[3]) const {
-        double sum[3] = {0, 0, 0};
-        long n = 0;
-        for (int y = y0; y < y1 && y < h; y++)
-            for (int x = x0; x < x1 && x < w; x++, n++)
-                for (int c = 0; c < 3; c++) sum[c] += rgba[(size_t)(y * w + x) * 4 + c];
-        for (int c = 0; c < 3; c++) out[c] = n ? sum[c] / n : 0;
-    }
-    double luminance() const {
-        double m[3];
-        mean(0, 0, w, h, m);
-        return 0.3 * m[0] + 0.59 * m[1] + 0.11 * m[2];
-    }
-    // Mean absolute difference per channel against another picture of the same size.
-    double difference(const Picture& o) const {
-        if (o.w != w || o.h != h) return 255;
-        double d = 0;
-        for (size_t i = 0; i < rgba.size(); i++) d += std::abs((int)rgba[i] - (int)o.rgba[i]);
-        return d / (double)rgba.size();
-    }
-};
-
-struct RunningGame {
-    std::string root, exe_dir, log, audio, shots;
-    pid_t pid = -1;
-    std::string wid;
-
-    void start() {
-        root = make_temp_dir();
-        exe_dir = root + "bin/game/";
-        fs::create_directories(exe_dir);
-        fs::copy_file(VW_BINARY_DIR "/bin/velderwick", exe_dir + "velderwick");
-        fs::create_directory_symlink(VW_SOURCE_DIR "/assets", root + "assets");
-        fs::create_symlink(VW_SOURCE_DIR "/assets.npak", root + "assets.npak");
-        log = root + "stdout.txt";
-        audio = root + "audio.raw";
-        shots = VW_SOURCE_DIR "/artifacts/play_through/";
-        fs::create_directories(shots);
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(root.c_str()) != 0) _exit(127);
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
-            if (!freopen(log.c_str(), "w", stdout)) _exit(127);
-            execl((exe_dir + "velderwick").c_str(), "velderwick", (char*)nullptr);
-            _exit(127);
-        }
-        // Start-up loads every asset; on a busy machine that takes a while.
-        for (int i = 0; i < 1200 && wid.empty(); i++) {
-            std::string found = run_capture("xdotool search --onlyvisible --name '^VELDERWICK$' 2>/dev/null");
-            if (!found.empty()) wid = found.substr(0, found.find('\n'));
-            else pause_for(0.1);
-        }
-        if (!wid.empty()) run_capture("xdotool windowfocus " + wid + " 2>/dev/null");
-        pause_for(0.5);
-    }
-    // Held long enough for the game's per-step sampling to see both edges.
-    void click(float x, float y, int button = 1) {
-        move(x, y);
-        char cmd[256];
-        snprintf(cmd, sizeof cmd, "xdotool mousedown %d; sleep 0.15; xdotool mouseup %d", button, button);
-        run_capture(cmd);
-        pause_for(0.2);
-    }
-    void move(float x, float y) {
-        char cmd[256];
-        snprintf(cmd, sizeof cmd, "xdotool mousemove --window %s %d %d", wid.c_str(), (int)x, (int)y);
-        run_capture(cmd);
-        pause_for(0.1);
-    }
-    void key(const char* name) {
-        run_capture(std::string("xdotool keydown ") + name + "; sleep 0.15; xdotool keyup " + name);
-        pause_for(0.2);
-    }
-    Picture shot(const std::string& name) {
-        std::string path = shots + name + ".png";
-        // Another window on the display (a parallel test) must not cover ours: without a
-        // backing store the covered part would read back black. Raise, let a frame draw.
-        run_capture("xdotool windowraise " + wid);
-        pause_for(0.3);
-        run_capture("import -window " + wid + " " + path + " 2>/dev/null");
-        Picture p;
-        int n = 0;
-        uint8_t* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
-        if (data) {
-            p.rgba.assign(data, data + (size_t)p.w * p.h * 4);
-            stbi_image_free(data);
-        }
-        return p;
-    }
-    uint64_t audio_bytes() const {
-        std::error_code ec;
-        uint64_t n = fs::file_size(audio, ec);
-        return ec ? 0 : n;
-    }
-    int wait_exit(double seconds) {
-        int status = 0;
-        for (int i = 0; i < (int)(seconds * 10); i++) {
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            pause_for(0.1);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -2;
-    }
-};
-
 // RMS of 16-bit samples in a byte range of the captured audio.
 double audio_rms(const std::string& path, uint64_t from, uint64_t to) {
     FILE* f = fopen(path.c_str(), "rb");
@@ -247,9 +125,9 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     std::vector<Vec2> spots = grass_spots_near_tree();
     ASSERT_GE(spots.size(), 6u) << "grass near the home tree";
 
-    RunningGame game;
-    game.start();
-    ASSERT_FALSE(game.wid.empty()) << "the game window appeared";
+    GameProcess game;
+    game.prepare();
+    ASSERT_TRUE(game.start("disk")) << "the game window appeared";
 
     // Intro: the first key skips the slide, the second opens the title page.
     game.key("space");

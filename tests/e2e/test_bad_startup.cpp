@@ -1,0 +1,97 @@
+// Bad input around start-up: every case must reach the title page (Escape quits only from
+// there, so a clean exit proves it) with the expected line and no crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/window_state.h"
+#include "support/game_process.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+WindowStateRecord state_with(float volume, int32_t x, int32_t y) {
+    return WindowStateRecord{volume, volume, x, y, 1280, 720, 0, false, false};
+}
+
+void write_state(const GameProcess& g, const WindowStateRecord& r) {
+    window_state_write((g.exe_dir + "state.dat").c_str(), r);
+}
+
+// A private copy of the loose tree with one file removed, and no pack, so the game must
+// look for that file on disk.
+void remove_from_tree(GameProcess& g, const char* relative) {
+    fs::remove(g.root + "assets");
+    fs::remove(g.root + "assets.npak");
+    fs::copy(VW_SOURCE_DIR "/assets", g.root + "assets", fs::copy_options::recursive);
+    fs::remove(g.root + "assets/" + relative);
+}
+
+struct Case {
+    const char* name;
+    void (*arrange)(GameProcess& g);
+    const char* expected_line;  // must appear in the output (null: none required)
+};
+
+const Case cases[] = {
+    {"NoPack", [](GameProcess& g) { fs::remove(g.root + "assets.npak"); },
+     "[Assets]: Failed to load assets NPAK file!\n"},
+    {"CorruptedPack",
+     [](GameProcess& g) {
+         fs::remove(g.root + "assets.npak");
+         std::string pack = read_file(VW_SOURCE_DIR "/assets.npak");
+         write_file(g.root + "assets.npak", pack.substr(0, pack.size() / 2));  // directory cut off
+     },
+     "[Assets]: Failed to load assets NPAK file!\n"},
+    {"NoStateFile", [](GameProcess&) {}, nullptr},
+    {"StateFile29Bytes", [](GameProcess& g) { write_file(g.exe_dir + "state.dat", std::string(29, '\x11')); },
+     "Failed to read program state file: "},
+    {"StateFileRandomBytes",
+     [](GameProcess& g) {
+         std::string bytes;
+         uint32_t x = 12345;
+         for (int i = 0; i < 30; i++) bytes.push_back((char)((x = x * 1103515245u + 12345u) >> 24));
+         write_file(g.exe_dir + "state.dat", bytes);
+     },
+     nullptr},
+    {"StateFileOffScreen", [](GameProcess& g) { write_state(g, state_with(0.5f, 100000, -50000)); }, nullptr},
+    {"StateFileVolumesOutOfRange", [](GameProcess& g) { write_state(g, state_with(7.5f, 100, 100)); }, nullptr},
+    {"MissingSound", [](GameProcess& g) { remove_from_tree(g, "sounds/click.wav"); },
+     "[Assets]: Could not find asset: "},
+    {"MissingTexture", [](GameProcess& g) { remove_from_tree(g, "textures/title.png"); },
+     "[Assets]: Could not find asset: "},
+    {"MissingMusic", [](GameProcess& g) { remove_from_tree(g, "music/menu.ogg"); },
+     "[Assets]: Could not find asset: "},
+};
+
+struct BadStartup : ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(BadStartup, ReachesTheTitlePageAndQuitsCleanly) {
+    const Case& c = GetParam();
+    GameProcess game;
+    game.prepare();
+    c.arrange(game);
+    ASSERT_TRUE(game.start("dummy")) << "no window:\n" << read_file(game.log);
+    // Intro: skip the slide, open the title page, then Escape quits from it.
+    game.key("space");
+    pause_for(0.4);
+    game.key("space");
+    pause_for(1.0);
+    game.key("Escape");
+    int rc = game.wait_exit(30);
+    std::string out = read_file(game.log);
+    EXPECT_EQ(rc, 0) << out;
+    if (c.expected_line) {
+        EXPECT_NE(out.find(c.expected_line), std::string::npos) << out;
+    }
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(game.exe_dir + "state.dat", ec), 30u) << "a clean exit saves the window state";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadStartup, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

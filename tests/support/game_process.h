@@ -1,0 +1,44 @@
+// The real game binary as a separate process on the X display: a private copy of the
+// executable beside the asset tree, driven with xdotool and photographed with ImageMagick.
+// Used by the play-through and bad-start-up tests (they run serially: keyboard focus and
+// window search are display-wide).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    void mean(int x0, int y0, int x1, int y1, double out[3]) const;  // mean colour of a region
+    double luminance() const;
+    double difference(const Picture& o) const;  // mean absolute difference per channel
+};
+
+std::string run_capture(const std::string& cmd);  // a shell command's standard output
+void pause_for(double seconds);
+
+struct GameProcess {
+    std::string root;     // scratch folder: bin/game/velderwick, assets (link), assets.npak (link)
+    std::string exe_dir;  // where the game writes state.dat
+    std::string log, audio, shots;
+    pid_t pid = -1;
+    std::string wid;      // X window id, empty until the window shows
+
+    // Lays out the scratch tree with the real pack and asset tree linked in; tests then
+    // change what they need before start().
+    void prepare();
+    // Starts the game with the given SDL audio driver ("disk" captures into `audio`) and waits
+    // for its window (false if it never showed).
+    bool start(const char* audio_driver);
+    void click(float x, float y, int button = 1);
+    void move(float x, float y);
+    void key(const char* name);
+    Picture shot(const std::string& name);  // saved under `shots`
+    uint64_t audio_bytes() const;
+    int wait_exit(double seconds);  // exit code; -1 killed by a signal, -2 timed out (then killed)
+    void kill_now();
+};
