@@ -20,6 +20,16 @@ export LIBGL_ALWAYS_SOFTWARE=1
 
 ctest --test-dir build --output-on-failure -j 2
 
+# The suites again under AddressSanitizer and UndefinedBehaviorSanitizer, reusing the asset
+# tree built above. Leaks are checked on the suites that use no GL (the GL driver keeps
+# allocations of its own until exit); the GL suites run with leak detection off.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_SANITIZE=ON -DVW_ASSETS=OFF >/dev/null
+cmake --build build-asan -j "$(nproc)" --target velderwick_tests
+gl_suites='^(EffectsDraw|AppLifecycle|TextureLoader|Draw|Renderer|Font|FontFailure|Frame|Text|FieldDraw|FieldDrawOrder|FieldPopIn|FieldShadows|GameScreen|GameOverlays|Hud|MenuDrawTest|SoakGame)[.]'
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j 2 -E "$gl_suites|^SfxgenOutput[.]"
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j 2 -R "$gl_suites"
+
 # Fuzz targets: a sanitizer build with clang, replaying the saved corpora and then fuzzing
 # each parser briefly.
 if command -v clang++ >/dev/null; then
