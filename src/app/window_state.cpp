@@ -25,7 +25,9 @@ static float bits_float(uint32_t u) {
     memcpy(&f, &u, 4);
     return f;
 }
-static float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+// A damaged file may hold NaN, which passes both comparisons and would reach the mixer's
+// int conversion: it becomes 0 like any value below the range.
+static float clamp01(float v) { return !(v >= 0) ? 0 : v > 1 ? 1 : v; }
 
 void window_state_encode(const WindowStateRecord& r, uint8_t out[WINDOW_STATE_BYTES]) {
     put32(out + 0, float_bits(r.sound_volume));
@@ -55,9 +57,12 @@ WindowStateRecord window_state_decode(const uint8_t in[WINDOW_STATE_BYTES]) {
 
 static int32_t clamp_axis(int32_t pos, int32_t size, int32_t edge, int32_t extent) {
     if ((uint32_t)pos == SDL_WINDOWPOS_CENTERED) return pos;
-    if (pos < edge) pos = edge;
-    if (pos + size >= edge + extent) pos = edge + extent - size;
-    return pos;
+    // In 64 bits: a damaged file may hold any size, and the sums must not overflow. A result
+    // that only a nonsense size could push out of range saturates.
+    int64_t p = pos, end = (int64_t)edge + extent;
+    if (p < edge) p = edge;
+    if (p + size >= end) p = end - size;
+    return p < INT32_MIN ? INT32_MIN : p > INT32_MAX ? INT32_MAX : (int32_t)p;
 }
 
 void window_clamp_to_display(int32_t* x, int32_t* y, int32_t width, int32_t height, SDL_Rect display) {

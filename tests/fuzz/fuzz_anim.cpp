@@ -7,10 +7,9 @@
 #include <cstring>
 
 #include "anim/anim.h"
+#include "fuzz/fuzz_targets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] { return freopen("/dev/null", "w", stdout) != nullptr; }();
-    (void)quiet;
+int fuzz_anim_one(const uint8_t* data, size_t size) {
     // An exact-size copy: the parser must not rely on a terminator after the data.
     char* text = (char*)malloc(size ? size : 1);
     memcpy(text, data, size);
@@ -39,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     anim_group_destroy(group);
     return 0;
 }
+
+VW_FUZZ_ENTRY_POINT(fuzz_anim_one)

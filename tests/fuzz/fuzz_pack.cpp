@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "assets/pack.h"
+#include "fuzz/fuzz_targets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] { return freopen("/dev/null", "w", stdout) != nullptr; }();
-    (void)quiet;
+int fuzz_pack_one(const uint8_t* data, size_t size) {
     uint8_t* image = (uint8_t*)malloc(size ? size : 1);
     memcpy(image, data, size);
     if (pack_open_image(image, size)) {
@@ -28,3 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free_pack();
     return 0;
 }
+
+VW_FUZZ_ENTRY_POINT(fuzz_pack_one)
