@@ -29,13 +29,19 @@ static void check_axis(int32_t before, int32_t after, int32_t size, int32_t edge
     if (after < edge || (int64_t)after + size > (int64_t)edge + extent) abort();
 }
 
-static const std::string& scratch_dir() {
-    static std::string dir = [] {
-        char templ[] = "/tmp/vw_fuzz_state_XXXXXX";
-        if (!mkdtemp(templ)) abort();
-        return std::string(templ) + "/";
+static char scratch[] = "/tmp/vw_fuzz_state_XXXXXX";  // plain storage: still valid at exit
+
+static std::string scratch_dir() {
+    static bool made = [] {
+        if (!mkdtemp(scratch)) abort();
+        atexit([] {  // leave no folder behind per fuzzing or test process
+            remove((std::string(scratch) + "/state.dat").c_str());
+            remove(scratch);
+        });
+        return true;
     }();
-    return dir;
+    (void)made;
+    return std::string(scratch) + "/";
 }
 
 int fuzz_state_one(const uint8_t* data, size_t size) {
