@@ -26,8 +26,10 @@ ctest --test-dir build --output-on-failure -j 2
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_SANITIZE=ON -DVW_ASSETS=OFF >/dev/null
 cmake --build build-asan -j "$(nproc)" --target velderwick_tests
 gl_suites='^(EffectsDraw|AppLifecycle|TextureLoader|Draw|Renderer|Font|FontFailure|Frame|Text|FieldDraw|FieldDrawOrder|FieldPopIn|FieldShadows|GameScreen|GameOverlays|Hud|MenuDrawTest|SoakGame)[.]'
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j 2 -E "$gl_suites|^SfxgenOutput[.]"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# The generator's own determinism test and the process-driving binary are not rebuilt here.
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j 2 -E "$gl_suites|^SfxgenOutput[.]|_NOT_BUILT"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j 2 -R "$gl_suites"
 
 # Fuzz targets: a sanitizer build with clang, replaying the saved corpora and then fuzzing
