@@ -67,6 +67,8 @@ const Case cases[] = {
      "[Assets]: Could not find asset: "},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 struct BadStartup : ::testing::TestWithParam<Case> {};
 
 }  // namespace
