@@ -63,16 +63,7 @@ void draw_frame() {
     glEnable(GL_BLEND);
     glViewport(0, 0, w, h);
 
-    // Orthographic: left 0, right w, top 0, bottom h, near 0, far 1.
-    float* p = renderer.projection;
-    memset(p, 0, 16 * sizeof(float));
-    p[0] = 2.0f / (float)w;
-    p[5] = -2.0f / (float)h;
-    p[10] = -2.0f;
-    p[12] = -1.0f;
-    p[13] = 1.0f;
-    p[14] = -1.0f;
-    p[15] = 1.0f;
+    mat4_ortho(renderer.projection, 0.0f, (float)w, 0.0f, (float)h);  // window pixels, y down
     mat4_identity(renderer.view);
 
     switch (active_screen) {

@@ -25,6 +25,17 @@ void mat4_identity(float m[16]) {
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
+void mat4_ortho(float m[16], float left, float right, float top, float bottom) {
+    memset(m, 0, 16 * sizeof(float));
+    m[0] = 2.0f / (right - left);
+    m[5] = 2.0f / (top - bottom);
+    m[10] = -2.0f;
+    m[12] = -(right + left) / (right - left);
+    m[13] = -(top + bottom) / (top - bottom);
+    m[14] = -1.0f;
+    m[15] = 1.0f;
+}
+
 void renderer_gl_setup() {
     if (SDL_GL_SetSwapInterval(1) == 0) printf("[OpenGL]: VSync Enabled!\n");
     printf("[OpenGL]: GPU Renderer   : %s\n", (const char*)glGetString(GL_RENDERER));

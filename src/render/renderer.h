@@ -78,3 +78,6 @@ uint32_t compile_shader_stage(const char* source, size_t length, uint32_t stage)
 Shader__Type* link_shader_program(const char* source, size_t length);  // a handle even on failure
 void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]);        // the bytes flush uploads
 void mat4_identity(float m[16]);
+// Orthographic projection mapping left..right and top..bottom onto the clip square, z 0..1;
+// (0, w, 0, h) gives window pixels with y downwards.
+void mat4_ortho(float m[16], float left, float right, float top, float bottom);

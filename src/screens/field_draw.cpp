@@ -76,23 +76,12 @@ static Texture__Type* cached_texture(const char* name) {
 static void window_size(float* w, float* h) { ui_window_size(w, h); }
 
 // Orthographic projection, near 0 and far 1, column-major.
-static void ortho(float m[16], float left, float right, float top, float bottom) {
-    memset(m, 0, 16 * sizeof(float));
-    m[0] = 2.0f / (right - left);
-    m[5] = 2.0f / (top - bottom);
-    m[10] = -2.0f;
-    m[12] = -(right + left) / (right - left);
-    m[13] = -(top + bottom) / (top - bottom);
-    m[14] = -1.0f;
-    m[15] = 1.0f;
-}
-
 // ---- camera ----
 
 void field_set_camera() {
     float w, h;
     window_size(&w, &h);
-    ortho(renderer.projection, -w / 2, w / 2, -h / 2, h / 2);
+    mat4_ortho(renderer.projection, -w / 2, w / 2, -h / 2, h / 2);
     const Camera& cam = game.camera;
     float* v = renderer.view;
     mat4_identity(v);
@@ -108,7 +97,7 @@ void field_set_camera() {
 void use_screen_space() {
     float w, h;
     window_size(&w, &h);
-    ortho(renderer.projection, 0, w, 0, h);
+    mat4_ortho(renderer.projection, 0, w, 0, h);
     mat4_identity(renderer.view);
 }
 

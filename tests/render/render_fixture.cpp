@@ -102,14 +102,7 @@ void RenderTest::SetUp() {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, W, H);
     clear_frame();
-    float* p = renderer.projection;
-    mat4_identity(p);
-    p[0] = 2.0f / W;
-    p[5] = -2.0f / H;
-    p[10] = -2.0f;
-    p[12] = -1.0f;
-    p[13] = 1.0f;
-    p[14] = -1.0f;
+    mat4_ortho(renderer.projection, 0.0f, (float)W, 0.0f, (float)H);
     mat4_identity(renderer.view);
     mat4_identity(renderer.model);
 }

@@ -142,15 +142,7 @@ public:
         glViewport(0, 0, w, h);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        float* p = renderer.projection;
-        memset(p, 0, 16 * sizeof(float));
-        p[0] = 2.0f / (float)w;
-        p[5] = -2.0f / (float)h;
-        p[10] = -2.0f;
-        p[12] = -1.0f;
-        p[13] = 1.0f;
-        p[14] = -1.0f;
-        p[15] = 1.0f;
+        mat4_ortho(renderer.projection, 0.0f, (float)w, 0.0f, (float)h);
         mat4_identity(renderer.view);
         mat4_identity(renderer.model);
         screen();
