@@ -51,7 +51,7 @@ void input_sample(const uint8_t* scancode_state, int scancode_count, float mouse
     Input.keys[KEY_NONE] = false;
     for (int k = 1; k < KEY_COUNT; k++) {
         int sc = key_scancodes[k];
-        Input.keys[k] = sc < scancode_count && scancode_state[sc] != 0;
+        Input.keys[k] = (sc < scancode_count && scancode_state[sc] != 0) || Input.keys_latched[k];
     }
     Input.mouse_x = mouse_x;
     Input.mouse_y = mouse_y;
@@ -62,6 +62,10 @@ void input_sample(const uint8_t* scancode_state, int scancode_count, float mouse
     Input.mouse_buttons[MOUSE_LEFT] = (buttons & 1) != 0;
     Input.mouse_buttons[MOUSE_MIDDLE] = (buttons & 2) != 0;
     Input.mouse_buttons[MOUSE_RIGHT] = (buttons & 4) != 0;
+    for (int b = 1; b < MOUSE_COUNT; b++) Input.mouse_buttons[b] = Input.mouse_buttons[b] || Input.mouse_latched[b];
+    // A latched tap has now been seen as held once; its release shows in the next snapshot.
+    memset(Input.keys_latched, 0, sizeof Input.keys_latched);
+    memset(Input.mouse_latched, 0, sizeof Input.mouse_latched);
 }
 
 void input_snapshot() {
@@ -88,6 +92,16 @@ void input_snapshot() {
     Input.pad_axes[AXIS_NONE] = 0;
     for (int a = 1; a < AXIS_COUNT; a++)
         Input.pad_axes[a] = SDL_GameControllerGetAxis(Input.controller, pad_sdl_axes[a]);
+}
+
+void input_handle_event(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN) {
+        for (int k = 1; k < KEY_COUNT; k++)
+            if (key_scancodes[k] == e.key.keysym.scancode) Input.keys_latched[k] = true;
+    } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+        // SDL's button numbers are the MouseButton values (1 left, 2 middle, 3 right).
+        if (e.button.button >= MOUSE_LEFT && e.button.button < MOUSE_COUNT) Input.mouse_latched[e.button.button] = true;
+    }
 }
 
 void input_add_text(const char* text) {

@@ -52,6 +52,11 @@ struct InputState {
     float mouse_dx, mouse_dy;      // motion since the previous snapshot
     float wheel_x, wheel_y;        // latest wheel event; cleared after every step
     char text[256];                // UTF-8 typed since the last step; cleared after every step
+    // Pressed since the last snapshot, from the press events. A tap shorter than one step
+    // (a touchpad tap, a fast finger) is already released when the step samples the state;
+    // the latch makes it read as held in that one snapshot, so "pressed" still fires once.
+    bool keys_latched[KEY_COUNT];
+    bool mouse_latched[MOUSE_COUNT];
 };
 
 extern InputState Input;
@@ -66,6 +71,8 @@ void input_sample(const uint8_t* scancode_state, int scancode_count, float mouse
 SDL_Scancode key_scancode(Key k);
 
 // ---- per-pass event input (written by the main loop's event handler) ----
+
+void input_handle_event(const SDL_Event& e);  // key and button presses latch until the next snapshot
 
 void input_add_text(const char* text);  // appends whole or drops whole (256-byte buffer)
 void input_set_wheel(float x, float y);  // a later event in one pass replaces the earlier

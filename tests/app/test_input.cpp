@@ -25,11 +25,91 @@ TEST_F(KeyboardFixture, PressedOnlyOnFirstStepHeld) {
     scancodes[SDL_SCANCODE_P] = 0;
     step();
     EXPECT_FALSE(key_down(KEY_P));
-    // A press and release between two steps is never seen: the state array is what counts.
+}
+
+namespace {
+// Taps arrive as SDL events pushed onto the real queue and drained as the main loop drains it;
+// the state arrays given to the snapshot say what is still held when the step samples.
+struct TapFixture : KeyboardFixture {
+    void SetUp() override {
+        KeyboardFixture::SetUp();
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    }
+    void TearDown() override { SDL_Quit(); }
+    static void push_key(Uint32 type) {
+        SDL_Event e = {};
+        e.type = type;
+        e.key.keysym.scancode = SDL_SCANCODE_P;
+        SDL_PushEvent(&e);
+    }
+    static void push_button(Uint32 type) {
+        SDL_Event e = {};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        SDL_PushEvent(&e);
+    }
+    static void drain() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) input_handle_event(e);
+    }
+};
+}  // namespace
+
+TEST_F(TapFixture, KeyTapInsideOneStepIsPressedOnceThenReleased) {
+    struct { const char* name; int taps; } cases[] = {{"one tap", 1}, {"two taps", 2}};
+    for (auto& c : cases) {
+        memset(&Input, 0, sizeof Input);
+        for (int i = 0; i < c.taps; i++) {
+            push_key(SDL_KEYDOWN);
+            push_key(SDL_KEYUP);
+        }
+        drain();
+        step();  // already released when the step samples the keyboard
+        EXPECT_TRUE(key_pressed(KEY_P)) << c.name;
+        step();
+        EXPECT_FALSE(key_down(KEY_P)) << c.name << ": the release is seen the step after";
+        EXPECT_FALSE(key_pressed(KEY_P)) << c.name;
+    }
+}
+
+TEST_F(TapFixture, HeldKeyIsPressedOnceThenDown) {
+    push_key(SDL_KEYDOWN);
+    drain();
     scancodes[SDL_SCANCODE_P] = 1;
+    step();
+    EXPECT_TRUE(key_pressed(KEY_P));
+    for (int i = 0; i < 3; i++) {
+        step();
+        EXPECT_TRUE(key_down(KEY_P));
+        EXPECT_FALSE(key_pressed(KEY_P));
+    }
+    push_key(SDL_KEYUP);
+    drain();
     scancodes[SDL_SCANCODE_P] = 0;
     step();
-    EXPECT_FALSE(key_pressed(KEY_P));
+    EXPECT_FALSE(key_down(KEY_P));
+}
+
+TEST_F(TapFixture, MouseClickInsideOneStepIsPressedOnceAndHeldClickDrags) {
+    push_button(SDL_MOUSEBUTTONDOWN);
+    push_button(SDL_MOUSEBUTTONUP);
+    drain();
+    step(0);
+    EXPECT_TRUE(mouse_pressed(MOUSE_LEFT));
+    EXPECT_FALSE(mouse_down(MOUSE_RIGHT));
+    step(0);
+    EXPECT_FALSE(mouse_down(MOUSE_LEFT));
+
+    // A held button (a sweep) is pressed once and down for as long as the state says.
+    push_button(SDL_MOUSEBUTTONDOWN);
+    drain();
+    step(SDL_BUTTON_LMASK);
+    EXPECT_TRUE(mouse_pressed(MOUSE_LEFT));
+    step(SDL_BUTTON_LMASK);
+    EXPECT_TRUE(mouse_down(MOUSE_LEFT));
+    EXPECT_FALSE(mouse_pressed(MOUSE_LEFT));
+    step(0);
+    EXPECT_FALSE(mouse_down(MOUSE_LEFT));
 }
 
 TEST_F(KeyboardFixture, KeysFollowPhysicalPositionsAndNoneNeverDown) {

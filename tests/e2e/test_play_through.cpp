@@ -140,12 +140,12 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     title.mean(0, 0, 1280, 150, sky);
     EXPECT_GT(sky[2], sky[0] + 20) << "the title page's sky is blue";
 
-    game.click(layout.play.x, layout.play.y);
+    game.tap(layout.play.x, layout.play.y);  // instant clicks on the title buttons
     pause_for(1.0);
     Picture difficulty = game.shot("02_difficulty");
     EXPECT_GT(difficulty.difference(title), 2.0) << "the difficulty page replaced the title page";
 
-    game.click(layout.normal.x, layout.normal.y);
+    game.tap(layout.normal.x, layout.normal.y);
     pause_for(2.0);
     Picture garden = game.shot("03_garden");
     double field[3];
@@ -156,11 +156,11 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
 
     // Plants with the mouse: the first shop slot, then grass tiles (the tool stays in hand).
     Rect slot = shop_slot_rect(0);
-    game.click(slot.x + slot.w / 2, slot.y + slot.h / 2);
+    game.tap(slot.x + slot.w / 2, slot.y + slot.h / 2);  // an instant click buys
     for (int i = 0; i < 3; i++) game.click(spots[(size_t)i].x, spots[(size_t)i].y);
     game.click(spots[0].x, spots[0].y, 3);  // right click drops the tool
     // And with the keys: 1 picks the daisy.
-    game.key("1");
+    game.tap_key("1");
     for (int i = 3; i < 5; i++) game.click(spots[(size_t)i].x, spots[(size_t)i].y);
     game.click(spots[0].x, spots[0].y, 3);
     // Zoom out with the wheel so the whole field, spawn lanes included, is in view.

@@ -101,6 +101,19 @@ void GameProcess::click(float x, float y, int button) {
     pause_for(0.2);
 }
 
+// Press and release about a millisecond apart, as a touchpad tap or a fast finger makes them:
+// both usually fall between two of the game's steps.
+void GameProcess::tap(float x, float y, int button) {
+    move(x, y);
+    run_capture("xdotool click " + std::to_string(button));
+    pause_for(0.2);
+}
+
+void GameProcess::tap_key(const char* name) {
+    run_capture(std::string("xdotool key ") + name);
+    pause_for(0.2);
+}
+
 void GameProcess::move(float x, float y) {
     char cmd[256];
     snprintf(cmd, sizeof cmd, "xdotool mousemove --window %s %d %d", wid.c_str(), (int)x, (int)y);

@@ -34,7 +34,9 @@ struct GameProcess {
     // Starts the game with the given SDL audio driver ("disk" captures into `audio`) and waits
     // for its window (false if it never showed).
     bool start(const char* audio_driver);
-    void click(float x, float y, int button = 1);
+    void click(float x, float y, int button = 1);  // held 150 ms: seen by a step as held
+    void tap(float x, float y, int button = 1);    // instant press and release
+    void tap_key(const char* name);                // instant key press and release
     void move(float x, float y);
     void key(const char* name);
     Picture shot(const std::string& name);  // saved under `shots`
