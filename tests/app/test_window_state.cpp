@@ -21,7 +21,16 @@ TEST(WindowState, RecordRoundTripsThroughThirtyBytes) {
     EXPECT_EQ(bytes[29], 0);
     WindowStateRecord back;
     ASSERT_TRUE(window_state_read((dir + "state.dat").c_str(), &back));
-    EXPECT_EQ(memcmp(&back, &r, sizeof r), 0);
+    // Field by field: the record has padding after the two flags that a copy need not keep.
+    EXPECT_EQ(back.sound_volume, r.sound_volume);
+    EXPECT_EQ(back.music_volume, r.music_volume);
+    EXPECT_EQ(back.x, r.x);
+    EXPECT_EQ(back.y, r.y);
+    EXPECT_EQ(back.width, r.width);
+    EXPECT_EQ(back.height, r.height);
+    EXPECT_EQ(back.display_index, r.display_index);
+    EXPECT_EQ(back.fullscreen, r.fullscreen);
+    EXPECT_EQ(back.maximized, r.maximized);
 }
 
 TEST(WindowState, ShortFileRestoresNothing) {
