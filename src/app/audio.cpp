@@ -16,8 +16,9 @@ static std::atomic<bool> music_finished_flag{false};
 
 static void music_finished_hook() { music_finished_flag.store(true); }
 
+// A handle without a chunk or a stream is a silent one (no audio device): it plays nothing.
 int play_sound(Sound__Type* sound, int loops) {
-    if (!sound) return -1;
+    if (!sound || !sound->chunk) return -1;
     int channel = Mix_PlayChannel(-1, sound->chunk, loops);
     if (channel == -1) printf("Failed to play sound effect: %s\n", SDL_GetError());
     return channel;
@@ -37,18 +38,28 @@ void stop_music() {
 
 void play_music_looping(Music__Type* music) {
     stop_music();
-    if (!music) return;
+    if (!music || !music->music) return;
     if (Mix_PlayMusic(music->music, -1) == -1) printf("Failed to play music: %s\n", SDL_GetError());
 }
 
 void play_music_faded(Music__Type* music, int loops, float seconds) {
-    if (!music) return;
+    if (!music || !music->music) return;
+    // While a cross-fade is in flight the newest request only replaces the waiting piece.
+    // The fade-out may already have ended with the next step not yet run: starting this piece
+    // now would let the older waiting one replace it a step later.
+    if (Audio.hook_registered) {
+        Audio.pending_music = music;
+        Audio.pending_loops = loops;
+        Audio.pending_fade_seconds = seconds;
+        if (Mix_PlayingMusic()) Mix_FadeOutMusic((int)(seconds * 0.5f * 1000.0f));
+        return;
+    }
     if (Mix_PlayingMusic()) {
         Audio.pending_music = music;
         Audio.pending_loops = loops;
         Audio.pending_fade_seconds = seconds;
         // A notification left over from an earlier halt must not start this piece early.
-        if (!Audio.hook_registered) music_finished_flag.store(false);
+        music_finished_flag.store(false);
         Mix_FadeOutMusic((int)(seconds * 0.5f * 1000.0f));
         Mix_HookMusicFinished(music_finished_hook);
         Audio.hook_registered = true;

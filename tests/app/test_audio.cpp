@@ -63,6 +63,25 @@ TEST_F(CrossFade, SecondRequestDuringFadeOutWins) {
     EXPECT_NEAR(Mix_MusicDuration(nullptr), 6.0, 0.05) << "the last request plays";
 }
 
+// The fade-out has ended but no step has picked the waiting piece up yet: a new request then
+// must not start at once (the older waiting piece would replace it a step later).
+TEST_F(CrossFade, RequestAfterFadeOutEndedBeforeNextStepWins) {
+    play_music_looping(&long_piece);
+    play_music_faded(&long_piece, -1, 0.2f);
+    for (int i = 0; i < 200 && Mix_PlayingMusic(); i++) SDL_Delay(10);  // no audio_update meanwhile
+    ASSERT_FALSE(Mix_PlayingMusic());
+    play_music_faded(&short_piece, -1, 0.2f);
+    EXPECT_FALSE(Mix_PlayingMusic()) << "waits for the next step";
+    ASSERT_TRUE(steps_until([] { return !Audio.hook_registered; }));
+    for (int i = 0; i < 20; i++) {  // and it stays: nothing older replaces it later
+        audio_update();
+        SDL_Delay(10);
+    }
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_FALSE(Audio.hook_registered);
+    EXPECT_NEAR(Mix_MusicDuration(nullptr), 3.0, 0.05) << "the newest request plays";
+}
+
 TEST_F(CrossFade, StoppingDuringFadeOutStartsNothing) {
     play_music_looping(&short_piece);
     play_music_faded(&long_piece, -1, 0.2f);
