@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/audio.h"
 #include "app/input.h"
+#include "app/main_loop.h"
 #include "app/window_state.h"
 #include "assets/assets.h"
 #include "render/frame.h"
@@ -22,14 +23,13 @@ struct LoopState {
     float accumulator;      // real seconds not yet consumed by steps
     uint64_t frequency;     // performance-counter ticks per second; 0 before the first pass
     uint64_t last_counter;  // counter at the end of the previous pass
-    uint64_t pace_deadline; // when the next paced pass may start (no vsync only)
-    uint64_t drawn_digest;  // menu_frame_digest of the last frame drawn on the menu
-    int32_t passes_undrawn; // passes since a frame was last drawn
-    bool redraw;            // the window was exposed or resized: draw whatever the digest says
+    FrameGate gate;         // whether a pass draws (no vsync only)
+    Pacer pacer;            // when the next pass may start (no vsync only)
 };
 static LoopState loop;
 
 static void handle_event(const SDL_Event& e) {
+    input_handle_event(e);
     switch (e.type) {
     case SDL_TEXTINPUT: input_add_text(e.text.text); break;
     case SDL_MOUSEWHEEL: input_set_wheel((float)e.wheel.x, (float)e.wheel.y); break;
@@ -42,7 +42,7 @@ static void handle_event(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED) App.maximized = true;
         if (e.window.event == SDL_WINDOWEVENT_RESTORED) App.maximized = false;
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) loop.redraw = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) loop.gate.redraw = true;
         break;
     case SDL_KEYDOWN: {
         bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
@@ -73,14 +73,28 @@ static void run_step(float dt) {
 // An idle menu shows the same picture pass after pass; without vertical sync (software GL)
 // repainting it costs a whole core, so an unchanged menu frame is drawn only twice a second.
 // The game screen always animates and is drawn every pass.
-static bool frame_needed() {
+bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden) {
     enum { MAX_UNDRAWN_PASSES = 30 };
-    if (active_screen != ScreenMenu || SDL_GL_GetSwapInterval() != 0) return true;
-    uint64_t digest = menu_frame_digest();
-    bool needed = loop.redraw || digest != loop.drawn_digest || loop.passes_undrawn >= MAX_UNDRAWN_PASSES ||
-                  (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN);
-    loop.drawn_digest = digest;
+    if (screen != ScreenMenu || vsync) return true;
+    // Coming back from the game, the window still shows a game frame whatever the digest says.
+    bool needed = gate->redraw || gate->drawn_screen != ScreenMenu || menu_digest != gate->drawn_digest ||
+                  gate->passes_undrawn >= MAX_UNDRAWN_PASSES || hidden;
+    gate->drawn_digest = menu_digest;
     return needed;
+}
+
+void frame_gate_drawn(FrameGate* gate, ScreenId screen) {
+    gate->passes_undrawn = 0;
+    gate->redraw = false;
+    gate->drawn_screen = screen;
+}
+
+uint64_t pacer_wait(Pacer* pacer, uint64_t now, uint64_t period) {
+    // Deadlines advance by whole periods so the average rate is exact; after a stall the
+    // schedule restarts from now rather than racing to catch up.
+    if (pacer->deadline == 0 || now > pacer->deadline + period) pacer->deadline = now;
+    pacer->deadline += period;
+    return now < pacer->deadline ? pacer->deadline - now : 0;
 }
 
 // Sleeps out the rest of one display refresh when the swap did not wait for one.
@@ -90,14 +104,9 @@ static void pace_pass() {
     int hz = 60;
     int display = SDL_GetWindowDisplayIndex(App.window);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-    uint64_t period = loop.frequency / (uint64_t)hz;
-    uint64_t now = SDL_GetPerformanceCounter();
-    // Deadlines advance by whole periods so the average rate is exact; after a stall the
-    // schedule restarts from now rather than racing to catch up.
-    if (loop.pace_deadline == 0 || now > loop.pace_deadline + period) loop.pace_deadline = now;
-    loop.pace_deadline += period;
-    if (now < loop.pace_deadline) {
-        uint64_t wait_ns = (loop.pace_deadline - now) * 1000000000ull / loop.frequency;
+    uint64_t wait = pacer_wait(&loop.pacer, SDL_GetPerformanceCounter(), loop.frequency / (uint64_t)hz);
+    if (wait > 0) {
+        uint64_t wait_ns = wait * 1000000000ull / loop.frequency;
         timespec ts = {(time_t)(wait_ns / 1000000000ull), (long)(wait_ns % 1000000000ull)};
         nanosleep(&ts, nullptr);
     }
@@ -119,13 +128,14 @@ void run_frame() {
         loop.accumulator -= dt;
     }
 
-    if (frame_needed()) {
+    bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
+    bool vsync = SDL_GL_GetSwapInterval() != 0;
+    if (frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? menu_frame_digest() : 0, hidden)) {
         draw_frame();
         SDL_GL_SwapWindow(App.window);
-        loop.passes_undrawn = 0;
-        loop.redraw = false;
+        frame_gate_drawn(&loop.gate, active_screen);
     } else {
-        loop.passes_undrawn++;
+        loop.gate.passes_undrawn++;
     }
     pace_pass();
 

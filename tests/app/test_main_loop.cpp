@@ -1,0 +1,63 @@
+// Pacing without vertical sync, driven with made-up digests and a fake clock: an unchanged
+// menu is not drawn again, a changed one is, a switch back from the game always is, and the
+// sleeps keep the average pass rate at the display's.
+#include <gtest/gtest.h>
+
+#include "app/main_loop.h"
+
+namespace {
+// Runs one pass through the gate the way the loop does; true when it drew.
+bool pass(FrameGate* gate, ScreenId screen, uint64_t digest, bool vsync = false) {
+    if (!frame_gate_needed(gate, screen, vsync, digest, false)) {
+        gate->passes_undrawn++;
+        return false;
+    }
+    frame_gate_drawn(gate, screen);
+    return true;
+}
+}  // namespace
+
+TEST(FrameGate, UnchangedMenuWaitsChangedMenuDraws) {
+    FrameGate gate = {};
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 7));
+    int drawn = 0;
+    for (int i = 0; i < 30; i++) drawn += pass(&gate, ScreenMenu, 7);
+    EXPECT_EQ(drawn, 0) << "an idle menu is not drawn again";
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 7)) << "but at least every 30 passes";
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 8)) << "a change draws at once";
+    EXPECT_FALSE(pass(&gate, ScreenMenu, 8));
+    gate.redraw = true;  // exposed or resized
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 8));
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 8, true)) << "with vsync every pass draws";
+}
+
+TEST(FrameGate, ReturningFromTheGameDrawsEvenAnIdenticalMenu) {
+    FrameGate gate = {};
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 7));
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(pass(&gate, ScreenGame, 0)) << "the game draws every pass";
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 7)) << "the window still shows the game: same digest, still drawn";
+    EXPECT_FALSE(pass(&gate, ScreenMenu, 7));
+}
+
+TEST(Pacer, DeadlinesAverageTheDisplayRateAndRestartAfterAStall) {
+    const uint64_t period = 1000;  // ticks per refresh
+    Pacer pacer = {};
+    uint64_t now = 5000;
+    // Passes that take 300 ticks of work each, then sleep what the pacer says.
+    for (int i = 0; i < 100; i++) {
+        now += 300;
+        now += pacer_wait(&pacer, now, period);
+    }
+    EXPECT_NEAR((double)(now - 5300) / 100.0, (double)period, 1.0) << "one pass per refresh on average";
+    // Sleeps that overshoot (as real ones do) are made up by the next shorter wait.
+    uint64_t start = now;
+    for (int i = 0; i < 100; i++) {
+        now += 300;
+        now += pacer_wait(&pacer, now, period) + (uint64_t)(i % 3) * 150;
+    }
+    EXPECT_NEAR((double)(now - start) / 100.0, (double)period, 3.0);
+    // After a long stall the schedule starts again from now instead of racing to catch up.
+    now += 50 * period;
+    EXPECT_EQ(pacer_wait(&pacer, now, period), period);
+    EXPECT_EQ(pacer_wait(&pacer, now + 10, period), 2 * period - 10);
+}
