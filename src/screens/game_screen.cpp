@@ -102,6 +102,7 @@ void game_unload() {
     entities_free();
     level_free();
     waves_free();
+    game_screen.banner.text.free();
     // The asset cache goes right after: no handle into it may outlive this point.
     particle_sheet = decal_sheet = nullptr;
     particle_group = decal_group = nullptr;

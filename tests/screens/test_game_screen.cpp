@@ -148,3 +148,15 @@ TEST_F(GameScreen, GameOverFreezesEverythingAndIgnoresThePauseKeys) {
 }
 
 }  // namespace
+
+// The banner's text is the game's own allocation: leaving the game (and shut-down, which
+// unloads it) hands it back, so a leak check at exit finds nothing.
+class GameUnload : public GameScreen {};
+
+TEST_F(GameUnload, ReleasesTheBannerText) {
+    show_banner("WAVE COMPLETE!", Color{1, 1, 0, 1}, nullptr);
+    ASSERT_NE(game_screen.banner.text.data, nullptr);
+    game_unload();
+    EXPECT_EQ(game_screen.banner.text.data, nullptr);
+    EXPECT_EQ(game_screen.banner.text.capacity, 0u);
+}
