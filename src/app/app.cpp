@@ -37,6 +37,10 @@ void fatal_error(const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
+    // The terminal gets the message too: without a window manager (or over some remote
+    // sessions) the box may never appear, and the player would be left with no word why.
+    fprintf(stderr, "Fatal Error: %s\n", message);
+    fflush(stderr);
     fatal_error_box("Fatal Error", message, App.window);
     abort();
 }
@@ -79,8 +83,10 @@ void startup() {
 
     if (!(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG))
         fatal_error("Failed to initialize SDL2 Mixer OGG support: %s", Mix_GetError());
+    // No sound device (or one held by another program) is no reason not to play: the game
+    // runs silent, and the volume toggles still work and are saved.
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) != 0)
-        fatal_error("Failed to open SDL2 Mixer audio device: %s", Mix_GetError());
+        printf("[Audio]: Failed to open SDL2 Mixer audio device: %s; playing without sound\n", Mix_GetError());
     Mix_AllocateChannels(64);
     set_sound_volume(0.8f);
     set_music_volume(0.7f);

@@ -172,6 +172,12 @@ Texture__Type* load_texture(const char* name, const void*, const char* folder) {
     return finish_asset(name, &found, texture);
 }
 
+static bool mixer_open() {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
 Sound__Type* load_sound(const char* name, const void*, const char* folder) {
     Sound__Type* cached = {};
     if (cached_value(name, &cached)) return cached;
@@ -181,8 +187,13 @@ Sound__Type* load_sound(const char* name, const void*, const char* folder) {
     if (!sound) fatal_error("Failed to allocate sound!");
     SDL_RWops* rw = SDL_RWFromConstMem(found.bytes, (int)found.size);
     if (!rw) fatal_error("Failed to create RWops from data! (%s)", SDL_GetError());
-    sound->chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!sound->chunk) fatal_error("Failed to load sound from data! (%s)", SDL_GetError());
+    // Without an audio device the game runs silent: the handle exists and plays nothing.
+    if (mixer_open()) {
+        sound->chunk = Mix_LoadWAV_RW(rw, 1);
+        if (!sound->chunk) fatal_error("Failed to load sound from data! (%s)", SDL_GetError());
+    } else {
+        SDL_RWclose(rw);
+    }
     free(found.owned);  // the chunk holds its own decoded samples
     return finish_asset(name, &found, sound);
 }
@@ -196,8 +207,12 @@ Music__Type* load_music(const char* name, const void*, const char* folder) {
     if (!music) fatal_error("Failed to allocate music!");
     SDL_RWops* rw = SDL_RWFromConstMem(found.bytes, (int)found.size);
     if (!rw) fatal_error("Failed to create RWops from data! (%s)", SDL_GetError());
-    music->music = Mix_LoadMUS_RW(rw, 1);
-    if (!music->music) fatal_error("Failed to load music from data! (%s)", SDL_GetError());
+    if (mixer_open()) {
+        music->music = Mix_LoadMUS_RW(rw, 1);
+        if (!music->music) fatal_error("Failed to load music from data! (%s)", SDL_GetError());
+    } else {
+        SDL_RWclose(rw);
+    }
     music->file_image = found.owned;  // streamed while playing: kept until the asset dies
     return finish_asset(name, &found, music);
 }

@@ -109,3 +109,12 @@ TEST(AppLifecycle, QuitWritesStateAndNextStartRestoresIt) {
     EXPECT_EQ(back.y, 80);
     EXPECT_EQ(back.sound_volume, 0.5f);
 }
+
+// The message reaches the terminal before the box is asked for: where no box can appear (no
+// window manager, some remote sessions) the player still reads why the game ended.
+TEST(FatalError, WritesTheMessageToStandardErrorBeforeTheBoxAndAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fatal_error_box = [](const char*, const char*, SDL_Window*) { fprintf(stderr, "<box shown>\n"); };
+    EXPECT_DEATH(fatal_error("Failed to open %s: %d", "device", 7), "Fatal Error: Failed to open device: 7\n<box shown>");
+    install_test_fatal_box();
+}

@@ -34,6 +34,7 @@ struct Case {
     const char* name;
     void (*arrange)(GameProcess& g);
     const char* expected_line;  // must appear in the output (null: none required)
+    const char* audio_driver = "dummy";
 };
 
 const Case cases[] = {
@@ -65,6 +66,8 @@ const Case cases[] = {
      "[Assets]: Could not find asset: "},
     {"MissingMusic", [](GameProcess& g) { remove_from_tree(g, "music/menu.ogg"); },
      "[Assets]: Could not find asset: "},
+    // No sound device at all: an audio driver that cannot open. The game plays silent.
+    {"NoAudioDevice", [](GameProcess&) {}, "[Audio]: Failed to open SDL2 Mixer audio device: ", "no-such-driver"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -78,7 +81,7 @@ TEST_P(BadStartup, ReachesTheTitlePageAndQuitsCleanly) {
     GameProcess game;
     game.prepare();
     c.arrange(game);
-    ASSERT_TRUE(game.start("dummy")) << "no window:\n" << read_file(game.log);
+    ASSERT_TRUE(game.start(c.audio_driver)) << "no window:\n" << read_file(game.log);
     // Intro: skip the slide, open the title page, then Escape quits from it.
     game.key("space");
     pause_for(0.4);

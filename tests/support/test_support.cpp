@@ -57,8 +57,8 @@ std::vector<uint8_t> make_wav(float seconds, float frequency) {
     return w;
 }
 
-static void test_fatal_box(const char* title, const char* message, SDL_Window*) {
-    fprintf(stderr, "%s: %s\n", title, message);
-}
+// fatal_error has already written the message to standard error; a real box would wait for
+// a click forever under a headless X server.
+static void test_fatal_box(const char*, const char*, SDL_Window*) {}
 
 void install_test_fatal_box() { fatal_error_box = test_fatal_box; }
