@@ -316,8 +316,10 @@ void entity_step_all(float dt) {
             if (!(e = entity_get((int64_t)i))) continue;
         }
 
-        // 3. the kind's routine
-        if (row->update) {
+        // 3. the kind's routine. A plant playing its death no longer acts: a shot would swap the
+        // dead clip for the attack clip, and its end would bring the plant back to idle, never
+        // to be released (and the shovel would refund it a second time).
+        if (row->update && !(e->category == CAT_PLANT && e->state == STATE_DEAD)) {
             row->update(e, i, dt);
             if (!(e = entity_get((int64_t)i))) continue;
         }

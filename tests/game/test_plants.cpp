@@ -87,6 +87,21 @@ TEST_F(Plants, DaisyShootsWhenAnEnemyComesInRange) {
     EXPECT_NEAR(at(d)->cooldown, 2.75f - DT, 1e-4f);
 }
 
+// Eaten with an enemy in range, a daisy must not shoot its way out of its death: the attack
+// clip would replace the dead one and the plant would return to idle, never released.
+TEST_F(Plants, DyingDaisyNeitherShootsNorComesBack) {
+    install_anim_set("entity/daisy.anm",
+                     anm_text({{"phase2_idle", 1.0f, true}, {"phase2_attack", 0.3f, false}, {"phase2_dead", 0.5f, false}}));
+    uint64_t d = place_grown(ENTITY_DAISY, TREE_X - 1700, TREE_Y);
+    place_still(ENTITY_GRUNT, TREE_X - 2200, TREE_Y, 1000);
+    entity_kill((int64_t)d);
+    ASSERT_NE(at(d), nullptr) << "stays while its dead clip plays";
+    ASSERT_EQ(at(d)->state, STATE_DEAD);
+    int released = steps_until([&] { return !entity_get((int64_t)d) || entity_pool.items[d].kind != ENTITY_DAISY; }, 600);
+    EXPECT_GT(released, 0) << "released when its dead clip ends";
+    EXPECT_EQ(count_kind(ENTITY_POLLEN), 0) << "no shot from a dying plant";
+}
+
 TEST_F(Plants, DaisyIntervalAndFertilizerQuarter) {
     struct Case {
         float fertilizer, interval;
