@@ -1,9 +1,10 @@
 // A scripted player plays the real game (real start-up, assets and mixer; no frames drawn)
 // on every difficulty from fixed seeds, while every step checks the invariants a long game
-// must keep. The same seed must give the same end state twice.
+// must keep and the game's books (money, kills, deaths, waves). The same seed must give the
+// same end state twice, and on Easy the player must win wave after wave past the tenth.
 //
 // The suite plays a few simulated minutes per difficulty; for the long soak run
-//   VW_SOAK_MINUTES=60 build/bin/velderwick_tests --gtest_filter='Soak.*'
+//   VW_SOAK_MINUTES=60 build/bin/velderwick_tests --gtest_filter='SoakGame.*'
 // (under an X display, SDL_AUDIODRIVER=dummy).
 #include <gtest/gtest.h>
 
@@ -11,12 +12,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "anim/anim.h"
 #include "anim/effects.h"
 #include "app/app.h"
 #include "app/input.h"
 #include "core/random.h"
 #include "game/entity.h"
+#include "game/entity_routines.h"
 #include "game/level.h"
 #include "game/tools.h"
 #include "game/waves.h"
@@ -234,9 +239,111 @@ std::string check_invariants(int32_t previous_wave) {
     return "";
 }
 
+// What the game's books must show from one step to the next, read from outside: every change
+// of money is a purchase, a refund, a collected coin or a wave bonus; every enemy death is one
+// kill; a dead entity is gone within a second of its death clip's end; waves go one by one.
+struct Books {
+    struct Record {
+        bool alive, killed;
+        int32_t kind, category, state;
+        float cooldown;  // a coin's age
+    };
+    std::vector<Record> before;
+    std::vector<uint64_t> dead_since;  // step at which the record at this index entered its death
+    int32_t money = 0, kill_count = 0, waves_completed = 0, wave_number = 0, selected_tool = -1;
+    const WaveDef* wave = nullptr;
+    float bonus_scale = 1;
+
+    static int32_t tool_cost_of_kind(int32_t kind) {
+        for (const Tool& t : tool_table)
+            if (t.kind == kind) return t.cost;
+        return -1;
+    }
+    static bool same_record(const Record& r, const Entity& e) { return r.alive && e.alive && r.kind == e.kind; }
+
+    void take() {
+        before.resize(entity_pool.items.count);
+        for (u64 i = 0; i < entity_pool.items.count; i++) {
+            const Entity& e = entity_pool.items[i];
+            before[i] = {e.alive, e.killed, e.kind, e.category, e.state, e.cooldown};
+        }
+        money = game.money;
+        kill_count = game.kill_count;
+        waves_completed = game.waves_completed;
+        wave_number = game.wave_number;
+        selected_tool = game.selected_tool;
+        wave = game.wave;
+        bonus_scale = game.bonus_scale;
+    }
+
+    // Compares the step just run against the records taken before it; "" when the books hold.
+    std::string check(uint64_t step, float dt) {
+        const float COIN_LIFETIME = 30;
+        if (game.waves_completed != waves_completed && game.waves_completed != waves_completed + 1)
+            return "waves completed jumped from " + std::to_string(waves_completed);
+        if (game.wave_number != wave_number && game.wave_number != wave_number + 1)
+            return "wave number jumped from " + std::to_string(wave_number);
+
+        int32_t bonus = 0, coins = 0, new_plant_cost = 0, enemy_deaths = 0;
+        std::vector<int32_t> plants_lost;  // kinds of plants that died this step
+        if (game.waves_completed == waves_completed + 1 && wave)
+            bonus = (int32_t)((float)wave->bonus * bonus_scale * difficulty.wave_bonus_factor);
+        // Released records past the new end read as empty ones.
+        const Entity none = {};
+        for (u64 i = 0; i < std::max((u64)before.size(), entity_pool.items.count); i++) {
+            const Entity& e = i < entity_pool.items.count ? entity_pool.items[i] : none;
+            bool existed = i < before.size() && same_record(before[i], e);
+            const Record* was = i < before.size() ? &before[i] : nullptr;
+            bool was_living = was && was->alive && !was->killed;
+            bool gone = was_living && (!existed || e.killed);
+            if (gone && was->category == CAT_COIN && was->cooldown + dt < COIN_LIFETIME)
+                coins += coin_kinds[was->kind - ENTITY_COIN_COPPER].value;
+            if (gone && was->category == CAT_ENEMY) enemy_deaths++;
+            if (gone && was->category == CAT_PLANT) plants_lost.push_back(was->kind);
+            bool fresh = e.alive && !existed;
+            if (fresh && e.category == CAT_PLANT) new_plant_cost += tool_cost_of_kind(e.kind);
+            // Spawned into a freed slot ahead of the step's cursor, a record is stepped at once:
+            // an enemy may die and a coin be swept up in the step that made it.
+            if (fresh && e.category == CAT_ENEMY && e.killed) enemy_deaths++;
+            if (fresh && e.category == CAT_COIN && e.killed) coins += coin_kinds[e.kind - ENTITY_COIN_COPPER].value;
+        }
+        if (game.kill_count - kill_count != enemy_deaths)
+            return "kill count rose by " + std::to_string(game.kill_count - kill_count) + " for " +
+                   std::to_string(enemy_deaths) + " enemy deaths";
+
+        int32_t residual = game.money - money - bonus - coins + new_plant_cost;
+        bool explained = residual == 0;
+        if (!explained && new_plant_cost == 0 && selected_tool >= 0 && tool_table[selected_tool].kind == 0) {
+            const Tool& item = tool_table[selected_tool];
+            explained = residual == -item.cost;
+            if (selected_tool == TOOL_SHOVEL)
+                for (int32_t kind : plants_lost) explained = explained || residual == tool_cost_of_kind(kind) / 2 - item.cost;
+        }
+        if (!explained)
+            return "money changed by " + std::to_string(game.money - money) + ": bonus " + std::to_string(bonus) +
+                   ", coins " + std::to_string(coins) + ", plants bought " + std::to_string(new_plant_cost) +
+                   ", tool in hand " + std::to_string(selected_tool) + ", plants lost " + std::to_string(plants_lost.size());
+
+        dead_since.resize(entity_pool.items.count, 0);
+        for (u64 i = 0; i < entity_pool.items.count; i++) {
+            const Entity& e = entity_pool.items[i];
+            if (!e.alive || e.state != STATE_DEAD) continue;
+            bool was_dead = i < before.size() && same_record(before[i], e) && before[i].state == STATE_DEAD;
+            if (!was_dead) dead_since[i] = step;
+            float dead_for = (float)(step - dead_since[i]) * dt;
+            float clip = e.anim.clip ? anim_clip_length(e.anim.clip) : 0.0f;
+            if (dead_for > clip + 1.0f)
+                return "entity " + std::to_string(i) + " (kind " + std::to_string(e.kind) + ") dead for " +
+                       std::to_string(dead_for) + " s after a " + std::to_string(clip) + " s clip";
+        }
+        return "";
+    }
+};
+
 void fixed_reseed() { rng::srand(20261216u); }
 
-Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes) {
+// Plays for `minutes`, or until a game reaches wave `until_wave` when that is above 0.
+Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int32_t until_wave = 0) {
     difficulty = chosen;
     level_reseed_hook = fixed_reseed;
     rng::srand(1);
@@ -251,13 +358,16 @@ Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes) {
     const uint64_t steps = (uint64_t)(minutes * 60.0 * 60.0);
     int32_t previous_wave = game.wave_number;
     Outcome out = {};
+    Books books;
     for (uint64_t s = 0; s < steps; s++) {
         player.script_step();
         input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
+        books.take();
         game_update(dt);
         input_end_step();
         App.step_count++;
         std::string broken = check_invariants(previous_wave);
+        if (broken.empty()) broken = books.check(s, dt);
         if (!broken.empty()) {
             ADD_FAILURE() << broken << " at step " << s;
             break;
@@ -271,6 +381,7 @@ Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes) {
             previous_wave = game.wave_number;
         }
         out.minutes = (double)s / 3600.0;
+        if (until_wave > 0 && game.wave_number >= until_wave) break;
     }
     out.hash = state_hash();
     out.wave_number = game.wave_number;
@@ -311,4 +422,14 @@ TEST_F(SoakGame, EveryDifficultyKeepsInvariantsAndReplaysExactly) {
         EXPECT_EQ(first.hash, second.hash) << r.name << ": same seed, same end state";
         EXPECT_EQ(first.wave_number, second.wave_number) << r.name;
     }
+}
+
+// The scripted player is good enough to hold Easy: the waves are won one after another (the
+// books check that each win is one wave and pays its bonus) well past the tenth.
+TEST_F(SoakGame, EasyWavesAreWonInSequencePastTheTenth) {
+    Outcome o = play(difficulty_easy, 11, 120.0, 11);
+    if (HasFailure()) return;
+    printf("[soak] Easy: wave %d after %.1f min, %d games lost\n", o.wave_number, o.minutes, o.games_lost);
+    EXPECT_GE(o.wave_number, 11) << "passed the tenth wave";
+    EXPECT_GE(game.waves_completed, 10) << "in one game, every wave before it won";
 }
