@@ -1,4 +1,5 @@
-// Window-state file and fullscreen switch.
+// Window-state file and fullscreen switch. The file lives in state_folder(): beside the
+// executable for a build-tree run, in the player's preference folder for an installed game.
 #include "app/window_state.h"
 
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/audio.h"
+#include "app/state_folder.h"
 
 static void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
@@ -120,7 +122,8 @@ bool window_state_write(const char* path, const WindowStateRecord& r) {
 
 void restore_window_state() {
     char path[1024];
-    if (!window_state_path(App.base_path, path)) return;
+    const char* folder = state_folder();  // null: no folder to keep settings in, defaults stay
+    if (!folder || !window_state_path(folder, path)) return;
     WindowStateRecord r;
     if (!window_state_read(path, &r)) return;
 
@@ -158,7 +161,8 @@ void save_window_state() {
     r.display_index = SDL_GetWindowDisplayIndex(App.window);
 
     char path[1024];
-    if (!window_state_path(App.base_path, path)) return;
+    const char* folder = state_folder();
+    if (!folder || !window_state_path(folder, path)) return;
     window_state_write(path, r);
 }
 

@@ -1,5 +1,6 @@
-// Window-state file: "state.dat" beside the executable keeps both volumes and the window's
-// normal bounds, display, fullscreen and maximized state, 30 little-endian bytes.
+// Window-state file: "state.dat" in the state folder (beside the executable for a build-tree
+// run, see state_folder.h) keeps both volumes and the window's normal bounds, display,
+// fullscreen and maximized state, 30 little-endian bytes.
 #pragma once
 
 #include <SDL.h>

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/app.h"
+
 PackState Pack;
 
 static const char* pack_fail_line = "[Assets]: Failed to load assets NPAK file!\n";
@@ -68,13 +70,14 @@ bool pack_open_image(uint8_t* image, uint64_t size) {
     return true;
 }
 
-void load_pack() {
-    FILE* f = fopen("assets.npak", "rb");
+// True when the pack was read and accepted; every failure prints the one failure line.
+static bool load_pack_file(const char* path) {
+    FILE* f = fopen(path, "rb");
     struct stat st;
     if (!f || fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
         if (f) fclose(f);
         printf("%s", pack_fail_line);
-        return;
+        return false;
     }
     uint64_t size = (uint64_t)st.st_size;
     uint8_t* image = (uint8_t*)malloc(size ? size : 1);
@@ -83,10 +86,51 @@ void load_pack() {
     if (!ok) {
         free(image);
         printf("%s", pack_fail_line);
+        return false;
+    }
+    return pack_open_image(image, size);
+}
+
+static bool path_is_directory(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+static bool path_is_file(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void load_pack_ex(const char* working_pack, const char* base_path) {
+    if (load_pack_file(working_pack)) {
+        Pack.source = ASSET_SOURCE_WORKING_PACK;
+        printf("[Assets]: Using assets NPAK file: %s\n", working_pack);
         return;
     }
-    pack_open_image(image, size);
+    // The registry builds the same loose root for every asset it looks for on disk.
+    char loose[1024], shared[1024];
+    const char* base = base_path ? base_path : "";
+    snprintf(loose, sizeof loose, "%s../../assets/", base);
+    snprintf(shared, sizeof shared, "%s../share/velderwick/assets.npak", base);
+    if (path_is_directory(loose)) {
+        Pack.source = ASSET_SOURCE_LOOSE_TREE;
+        printf("[Assets]: Using loose asset tree: %s\n", loose);
+        return;
+    }
+    // Without a known executable folder the shared path would be relative to the working
+    // directory, which says nothing about where the game is installed.
+    if (base_path && path_is_file(shared)) {
+        free_pack();  // a rejected working pack's image is not needed any more
+        if (load_pack_file(shared)) {
+            Pack.source = ASSET_SOURCE_SHARED_PACK;
+            printf("[Assets]: Using assets NPAK file: %s\n", shared);
+            return;
+        }
+    }
+    Pack.source = ASSET_SOURCE_NONE;
+    printf("[Assets]: No assets found in the working directory, %s or %s\n", loose, shared);
 }
+
+void load_pack() { load_pack_ex("assets.npak", App.base_path); }
 
 bool pack_find(const char* relative_path, const uint8_t** bytes, uint64_t* size) {
     if (!Pack.loaded) return false;

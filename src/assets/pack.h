@@ -1,5 +1,7 @@
 // Asset pack: "assets.npak" in the working directory is read whole once at start-up; assets
-// found in it are used in place inside that image, never copied.
+// found in it are used in place inside that image, never copied. Without one, a build tree's
+// loose assets beside the executable serve, and last an installed game's pack in
+// <executable folder>/../share/velderwick/.
 //
 // Layout (little-endian, unpadded): u32 version = 1, "NPAK", u64 entry count, u64 directory
 // offset; the directory is `count` records of { name bytes, NUL, u64 offset, u64 size }.
@@ -14,17 +16,29 @@ struct PackEntry {
     uint64_t size;
 };
 
+// Where start-up found the assets; also tells a build-tree run from an installed game.
+enum AssetSource : int32_t {
+    ASSET_SOURCE_NONE,          // nothing found: every request misses
+    ASSET_SOURCE_WORKING_PACK,  // "assets.npak" in the working directory
+    ASSET_SOURCE_LOOSE_TREE,    // "../../assets/" beside the executable (the build tree)
+    ASSET_SOURCE_SHARED_PACK,   // "../share/velderwick/assets.npak" beside the executable (installed)
+};
+
 struct PackState {
     uint8_t* image;       // the whole file (owned until free_pack)
     uint64_t image_size;
     PackEntry* entries;   // directory order
     uint64_t entry_count;
     bool loaded;          // header valid and every record inside the file
+    AssetSource source;   // set by load_pack
 };
 
 extern PackState Pack;
 
-void load_pack();  // start-up; a failure prints one line and leaves the loose tree in charge
+void load_pack();  // start-up: load_pack_ex("assets.npak", App.base_path)
+// Tries the working pack, then the loose tree, then the shared pack, and prints one
+// "[Assets]: " line naming the source used (a rejected pack prints its failure line first).
+void load_pack_ex(const char* working_pack, const char* base_path);
 bool pack_find(const char* relative_path, const uint8_t** bytes, uint64_t* size);  // first match wins
 void free_pack();
 // Validates and indexes an in-memory pack; takes ownership of `image` (also on failure, as

@@ -19,6 +19,7 @@
 #include "app/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
+#include "core/version.h"
 #include "game/level.h"
 #include "game/waves.h"
 #include "render/draw.h"
@@ -33,7 +34,6 @@
 static constexpr float PAGE_WIDTH = 1280.0f;
 static constexpr float PAGE_HEIGHT = 720.0f;
 static constexpr float INTRO_SPEED = 2.0f;  // progress per second: half a second of pause, half of slide
-static constexpr int VERSION_MAJOR = 1, VERSION_MINOR = 0, VERSION_PATCH = 2;
 static const uint32_t UI_FONT_SIZES[] = {20, 30, 35, 40, 50, 100};
 
 // "title.png": four 1280 × 720 rows; 0..2 the backdrop back to front, 3 the logo.

@@ -153,7 +153,8 @@ TEST(Pack, ToolRoundTripAndWorkingDirectoryLookup) {
     free_pack();
     testing::internal::CaptureStdout();
     load_pack();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Assets]: Failed to load assets NPAK file!\n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("[Assets]: Failed to load assets NPAK file!\n", 0), 0u) << out;
     ASSERT_EQ(chdir(tree.c_str()), 0);
     load_pack();
     ASSERT_EQ(chdir(cwd), 0);
@@ -161,5 +162,68 @@ TEST(Pack, ToolRoundTripAndWorkingDirectoryLookup) {
     EXPECT_EQ(find("textures/hud.png"), "PNGDATA");
     EXPECT_EQ(find("textures/entity/daisy.anm"), "BEGINANIM\n");
     EXPECT_EQ(find("sounds/click.wav"), std::string(1000, 'x'));
+    free_pack();
+}
+
+// Where the assets come from, in order: the working directory's pack, the build tree's loose
+// assets two levels above the executable, an installed game's shared pack. Laid out like an
+// installed game: <root>usr/bin/ holds the executable, so the loose tree is <root>assets/ and
+// the shared pack <root>usr/share/velderwick/assets.npak.
+TEST(PackSource, WorkingPackThenLooseTreeThenSharedPack) {
+    enum Item { MISSING, GOOD, CORRUPT };
+    struct Case {
+        const char* what;
+        Item working;
+        bool loose;
+        Item shared;
+        AssetSource expected;
+        const char* expected_entry;  // read through pack_find afterwards (null: nothing found)
+        int failure_lines;
+    };
+    const Case cases[] = {
+        {"all three", GOOD, true, GOOD, ASSET_SOURCE_WORKING_PACK, "working", 0},
+        {"no working pack", MISSING, true, GOOD, ASSET_SOURCE_LOOSE_TREE, nullptr, 1},
+        {"corrupted working pack", CORRUPT, true, GOOD, ASSET_SOURCE_LOOSE_TREE, nullptr, 1},
+        {"installed only", MISSING, false, GOOD, ASSET_SOURCE_SHARED_PACK, "shared", 1},
+        {"corrupted working pack, installed", CORRUPT, false, GOOD, ASSET_SOURCE_SHARED_PACK, "shared", 1},
+        {"corrupted shared pack", MISSING, false, CORRUPT, ASSET_SOURCE_NONE, nullptr, 2},
+        {"nothing", MISSING, false, MISSING, ASSET_SOURCE_NONE, nullptr, 1},
+    };
+    auto pack_with = [](const char* text) {
+        PackBuilder p;
+        p.add("textures/which.txt", text);
+        return p.build();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string root = make_temp_dir();
+        std::string base = root + "usr/bin/";
+        write_file(base + "velderwick", "");
+        if (c.working != MISSING) write_file(root + "work/assets.npak", c.working == GOOD ? pack_with("working") : "NPAK?");
+        if (c.loose) write_file(root + "assets/textures/which.txt", "loose");
+        if (c.shared != MISSING)
+            write_file(root + "usr/share/velderwick/assets.npak", c.shared == GOOD ? pack_with("shared") : pack_with("x").substr(0, 30));
+
+        free_pack();
+        testing::internal::CaptureStdout();
+        load_pack_ex((root + "work/assets.npak").c_str(), base.c_str());
+        std::string out = testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(Pack.source, c.expected);
+        EXPECT_EQ(find("textures/which.txt"), c.expected_entry ? c.expected_entry : "<miss>");
+        int failures = 0;
+        for (size_t at = 0; (at = out.find("Failed to load assets NPAK file!", at)) != std::string::npos; at++) failures++;
+        EXPECT_EQ(failures, c.failure_lines) << out;
+        // The last line names the source, with the path a player can look at.
+        const char* named = c.expected == ASSET_SOURCE_WORKING_PACK ? "Using assets NPAK file: " :
+                            c.expected == ASSET_SOURCE_LOOSE_TREE   ? "Using loose asset tree: " :
+                            c.expected == ASSET_SOURCE_SHARED_PACK  ? "Using assets NPAK file: " :
+                                                                      "No assets found";
+        std::string last = out.substr(out.rfind("[Assets]: "));
+        EXPECT_EQ(last.rfind(std::string("[Assets]: ") + named, 0), 0u) << out;
+        if (c.expected == ASSET_SOURCE_SHARED_PACK) {
+            EXPECT_NE(last.find(base + "../share/velderwick/assets.npak"), std::string::npos) << out;
+        }
+    }
     free_pack();
 }

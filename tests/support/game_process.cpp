@@ -66,11 +66,16 @@ void GameProcess::prepare() {
 bool GameProcess::start(const char* audio_driver) {
     pid = fork();
     if (pid == 0) {
-        if (chdir(root.c_str()) != 0) _exit(127);
+        if (chdir((workdir.empty() ? root : workdir).c_str()) != 0) _exit(127);
         setenv("SDL_AUDIODRIVER", audio_driver, 1);
         setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+        for (const std::string& e : env) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
         if (!freopen(log.c_str(), "w", stdout)) _exit(127);
-        execl((exe_dir + "velderwick").c_str(), "velderwick", (char*)nullptr);
+        execl((exe.empty() ? exe_dir + "velderwick" : exe).c_str(), "velderwick", (char*)nullptr);
         _exit(127);
     }
     // Start-up loads every asset; on a busy machine that takes a while. The window is found

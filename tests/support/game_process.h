@@ -27,6 +27,10 @@ struct GameProcess {
     std::string log, audio, shots;
     pid_t pid = -1;
     std::string wid;      // X window id, empty until the window shows
+    // Set after prepare() to run another executable (an installed game) from another folder;
+    // env entries are "NAME=value", or "NAME" alone to remove it.
+    std::string exe, workdir;
+    std::vector<std::string> env;
 
     // Lays out the scratch tree with the real pack and asset tree linked in; tests then
     // change what they need before start().

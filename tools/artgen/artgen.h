@@ -15,6 +15,7 @@ void gen_effects(const std::string& root);  // particles, decals, shadow, border
 void gen_hud(const std::string& root);      // hud.png
 void gen_pages(const std::string& root, const std::string& font_path);     // title, credits, link overlays
 void gen_tutorial(const std::string& root, const std::string& font_path);  // tutorial/00 … 08
+void gen_icons(const std::string& folder);  // the desktop icon at 32, 64, 128 and 256 px (not an asset)
 
 // ---- portraits (art resolution, outlined) ------------------------------------------------------
 enum ArtPlant { ART_DAISY, ART_BRAMBLE, ART_HEDGE_WALL, ART_BELL_PLANT, ART_ROCKET_PLANT, ART_PLANT_COUNT };

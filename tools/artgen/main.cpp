@@ -1,5 +1,6 @@
 // artgen: draws every picture, tileset, level and animation set of the game into the loose
 // asset tree. Usage: artgen <asset root> [font.ttf]. Same inputs, byte-identical files.
+// artgen --icons <folder> draws the desktop icon instead, as <folder>/<size>x<size>/apps/velderwick.png.
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     }
     if (std::string(argv[1]) == "--contact" && argc > 2) {
         write_contact_sheet(argv[2]);
+        return 0;
+    }
+    if (std::string(argv[1]) == "--icons" && argc > 2) {
+        gen_icons(argv[2]);
         return 0;
     }
     if (std::string(argv[1]) == "--field" && argc > 2) {

@@ -1,0 +1,44 @@
+// The per-user home of the game's written files, decided by where load_pack found the assets:
+// that is what tells a build tree from an installed game.
+#include "app/state_folder.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+
+StateFolder state_home;
+
+bool state_folder_pref(char out[STATE_PATH_BYTES]) {
+    memset(out, 0, STATE_PATH_BYTES);
+    char* pref = SDL_GetPrefPath(STATE_FOLDER_ORG, STATE_FOLDER_APP);  // creates it when missing
+    if (!pref) {
+        printf("[State]: Cannot create the settings folder, settings will not be kept: %s\n", SDL_GetError());
+        return false;
+    }
+    // Tested here rather than left to the first save, so the player hears of it once, at start.
+    bool ok = false;
+    if (access(pref, W_OK | X_OK) != 0) {
+        printf("[State]: Cannot write to the settings folder, settings will not be kept: %s\n", pref);
+    } else if (strlen(pref) >= STATE_PATH_BYTES) {
+        printf("[State]: Settings folder path is too long, settings will not be kept: %s\n", pref);
+    } else {
+        strcpy(out, pref);
+        ok = true;
+    }
+    SDL_free(pref);
+    return ok;
+}
+
+const char* state_folder() {
+    // A build-tree run asks again each time: tests and tools move base_path between runs.
+    if (Pack.source != ASSET_SOURCE_SHARED_PACK) return App.base_path ? App.base_path : "";
+    if (!state_home.chosen) {
+        state_home.usable = state_folder_pref(state_home.path);
+        state_home.chosen = true;
+    }
+    return state_home.usable ? state_home.path : nullptr;
+}

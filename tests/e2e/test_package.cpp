@@ -1,0 +1,145 @@
+// The game as players install it. cmake --install must put every file where a Linux desktop
+// looks for it, valid by the desktop's own validators; the Debian package, extracted into a
+// scratch root, must start from an unrelated folder, find its pack under share/velderwick and
+// keep its settings in the player's home, or run on with one line when the home is unusable.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/version.h"
+#include "support/game_process.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a shell command; its exit status, with everything it printed in `out`.
+int shell(const std::string& cmd, std::string* out = nullptr) {
+    std::string dir = make_temp_dir();
+    std::string text = run_capture("(" + cmd + ") >" + dir + "log.txt 2>&1; echo $?");
+    if (out) *out = read_file(dir + "log.txt");
+    return std::stoi(text);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(Install, PutsEveryFileWhereTheDesktopLooksAndTheValidatorsAgree) {
+    std::string prefix = make_temp_dir(), out;
+    ASSERT_EQ(shell("cmake --install " VW_BINARY_DIR " --prefix " + prefix, &out), 0) << out;
+
+    EXPECT_EQ(shell("test -x " + prefix + "bin/velderwick"), 0);
+    EXPECT_EQ(read_file(prefix + "share/velderwick/assets.npak"), read_file(VW_SOURCE_DIR "/assets.npak"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "share/doc/velderwick/LICENSE-helsinki.txt"));
+    for (int size : {32, 64, 128, 256}) {
+        std::string icon = prefix + "share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                           "/apps/velderwick.png";
+        int w = 0, h = 0, n = 0;
+        EXPECT_TRUE(stbi_info(icon.c_str(), &w, &h, &n)) << icon;
+        EXPECT_EQ(w, size) << icon;
+        EXPECT_EQ(h, size) << icon;
+    }
+
+    std::string desktop = prefix + "share/applications/velderwick.desktop";
+    EXPECT_EQ(shell("desktop-file-validate " + desktop, &out), 0) << out;
+    EXPECT_EQ(out, "") << "no warnings either";
+    std::string entry = read_file(desktop);
+    for (const char* line : {"\nExec=velderwick\n", "\nIcon=velderwick\n", "\nCategories=Game;StrategyGame;\n"})
+        EXPECT_TRUE(contains(entry, line)) << line;
+
+    std::string metainfo = prefix + "share/metainfo/velderwick.metainfo.xml";
+    EXPECT_EQ(shell("appstreamcli validate --no-net " + metainfo, &out), 0) << out;
+    std::string xml = read_file(metainfo);
+    EXPECT_TRUE(contains(xml, std::string("<release version=\"") + VERSION_TEXT + "\"")) << xml;
+    // The screenshots are the README's own pictures.
+    std::string readme = read_file(VW_SOURCE_DIR "/README.md");
+    for (const char* picture : {"title.png", "garden.png", "shop.png"}) {
+        EXPECT_TRUE(contains(xml, std::string("/") + picture + "</image>")) << picture;
+        EXPECT_TRUE(contains(readme, std::string("(docs/") + picture + ")")) << picture;
+    }
+}
+
+// Built and extracted once for the suite: cpack runs the install rules and dpkg-shlibdeps.
+struct DebianPackage : ::testing::Test {
+    static std::string deb, root, cpack_log;
+    static void SetUpTestSuite() {
+        std::string out = make_temp_dir();
+        deb = out + "velderwick_" + VERSION_TEXT + "_amd64.deb";
+        root = make_temp_dir();
+        int rc = shell("cd " VW_BINARY_DIR " && cpack -G DEB -B " + out, &cpack_log);
+        if (rc == 0) rc = shell("dpkg-deb -x " + deb + " " + root, &out);
+        if (rc != 0) cpack_log += out;
+    }
+};
+std::string DebianPackage::deb, DebianPackage::root, DebianPackage::cpack_log;
+
+TEST_F(DebianPackage, NamesItsSectionAndTheLibrariesItNeeds) {
+    ASSERT_TRUE(fs::is_regular_file(deb)) << cpack_log;
+    std::string fields = run_capture("dpkg-deb -f " + deb + " Package Version Section Architecture Depends");
+    EXPECT_TRUE(contains(fields, "Package: velderwick\n")) << fields;
+    EXPECT_TRUE(contains(fields, std::string("Version: ") + VERSION_TEXT + "\n")) << fields;
+    EXPECT_TRUE(contains(fields, "Section: games\n")) << fields;
+    EXPECT_TRUE(contains(fields, "Architecture: amd64\n")) << fields;
+    // Computed from the binary's libraries, not written by hand.
+    for (const char* library : {"libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libglew", "libfreetype6", "libc6"})
+        EXPECT_TRUE(contains(fields, library)) << library << " in\n" << fields;
+    std::string listing = run_capture("dpkg-deb -c " + deb);
+    for (const char* file : {"./usr/bin/velderwick", "./usr/share/velderwick/assets.npak",
+                             "./usr/share/applications/velderwick.desktop",
+                             "./usr/share/icons/hicolor/256x256/apps/velderwick.png",
+                             "./usr/share/metainfo/velderwick.metainfo.xml",
+                             "./usr/share/doc/velderwick/LICENSE-helsinki.txt"})
+        EXPECT_TRUE(contains(listing, file)) << file;
+}
+
+TEST_F(DebianPackage, ExtractedGameStartsFromAnywhereAndKeepsItsStateInTheHomeFolder) {
+    struct Case {
+        const char* name;
+        bool home_usable;
+    };
+    for (const Case& c : {Case{"home", true}, Case{"unusable_home", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fs::is_regular_file(root + "usr/bin/velderwick")) << cpack_log;
+        std::string scratch = make_temp_dir();
+        std::string home = scratch + "home";
+        if (c.home_usable) fs::create_directories(home);
+        else write_file(home, "a file where the home folder should be");
+
+        GameProcess game;
+        game.prepare();
+        game.exe = root + "usr/bin/velderwick";
+        game.workdir = scratch;  // neither a pack nor the loose tree here
+        game.env = {"HOME=" + home, "XDG_DATA_HOME"};
+        ASSERT_TRUE(game.start("dummy")) << "no window:\n" << read_file(game.log);
+        game.key("space");
+        pause_for(0.4);
+        game.key("space");
+        pause_for(1.5);
+        Picture title = game.shot(std::string("installed_title_") + c.name);
+        ASSERT_EQ(title.w, 1280);
+        double sky[3];
+        title.mean(0, 0, 1280, 150, sky);
+        EXPECT_GT(sky[2], sky[0] + 20) << "the title page's sky is blue";
+        game.key("Escape");
+        int rc = game.wait_exit(30);
+        std::string out = read_file(game.log);
+        EXPECT_EQ(rc, 0) << out;
+
+        EXPECT_TRUE(contains(out, "[Assets]: Using assets NPAK file: " + root + "usr/bin/../share/velderwick/assets.npak\n"))
+            << out;
+        EXPECT_FALSE(fs::exists(root + "usr/bin/state.dat")) << "never beside an installed executable";
+        EXPECT_FALSE(fs::exists(scratch + "state.dat"));
+        std::error_code ec;
+        if (c.home_usable) {
+            EXPECT_EQ(fs::file_size(home + "/.local/share/velderwick/state.dat", ec), 30u) << out;
+            EXPECT_FALSE(contains(out, "[State]: ")) << out;
+        } else {
+            EXPECT_TRUE(contains(out, "[State]: Cannot create the settings folder")) << out;
+            EXPECT_FALSE(contains(out, "program state file")) << "no second complaint at exit:\n" << out;
+        }
+    }
+}
