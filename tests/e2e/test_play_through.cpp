@@ -116,6 +116,44 @@ std::vector<Vec2> grass_spots_near_tree() {
     return spots;
 }
 
+// Regions of the HUD at 1280 x 720: the money counter, and the wave counter's badge.
+struct Region {
+    int x0, y0, x1, y1;
+};
+const Region MONEY = {14, 94, 100, 127};
+const Region WAVE_COUNTER = {16, 205, 150, 255};
+
+double differs(const Picture& a, const Picture& b, Region r) { return a.difference_in(b, r.x0, r.y0, r.x1, r.y1); }
+
+// How far a region's colours are from grey: the greyed shop slot loses it.
+double colourfulness(const Picture& p, Region r) {
+    double sum = 0;
+    long n = 0;
+    for (int y = r.y0; y < r.y1 && y < p.h; y++)
+        for (int x = r.x0; x < r.x1 && x < p.w; x++, n++) {
+            const uint8_t* px = &p.rgba[(size_t)(y * p.w + x) * 4];
+            sum += std::max({px[0], px[1], px[2]}) - std::min({px[0], px[1], px[2]});
+        }
+    return n ? sum / (double)n : 0;
+}
+
+// Energy above a few kHz (first differences), per sample: the bell and the other effects are
+// bright, the music below them mostly is not.
+double bright_energy(const std::string& path, uint64_t from, uint64_t to) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    fseek(f, (long)(from & ~3ull), SEEK_SET);
+    std::vector<int16_t> samples((to - from) / 2);
+    size_t n = fread(samples.data(), 2, samples.size(), f);
+    fclose(f);
+    double sum = 0;
+    for (size_t i = 2; i < n; i++) {
+        double d = (double)samples[i] - samples[i - 2];  // same channel, one frame apart
+        sum += d * d;
+    }
+    return n > 2 ? sum / (double)(n - 2) : 0;
+}
+
 }  // namespace
 
 TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
@@ -123,7 +161,8 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     Layout layout = measure_layout();
     ASSERT_FALSE(HasFailure());
     std::vector<Vec2> spots = grass_spots_near_tree();
-    ASSERT_GE(spots.size(), 6u) << "grass near the home tree";
+    ASSERT_GE(spots.size(), 7u) << "grass near the home tree";
+    const Vec2 rest = {1180, 650};  // where the pointer waits for a screenshot: grass, no HUD
 
     GameProcess game;
     game.prepare();
@@ -147,12 +186,13 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
 
     game.tap(layout.normal.x, layout.normal.y);
     pause_for(2.0);
+    game.move(rest.x, rest.y);
+    pause_for(0.5);
     Picture garden = game.shot("03_garden");
     double field[3];
     garden.mean(200, 250, 1080, 700, field);
     EXPECT_GT(field[1], field[0]) << "the field is green";
     EXPECT_GT(field[1], field[2]) << "the field is green";
-    EXPECT_GT(garden.difference(difficulty), 5.0);
 
     // Plants with the mouse: the first shop slot, then grass tiles (the tool stays in hand).
     Rect slot = shop_slot_rect(0);
@@ -163,43 +203,93 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     game.tap_key("1");
     for (int i = 3; i < 5; i++) game.click(spots[(size_t)i].x, spots[(size_t)i].y);
     game.click(spots[0].x, spots[0].y, 3);
-    // Zoom out with the wheel so the whole field, spawn lanes included, is in view.
-    game.move(640, 400);
-    for (int i = 0; i < 8; i++) run_capture("xdotool click 5; sleep 0.05");
-    pause_for(1.5);
+    game.move(rest.x, rest.y);
+    pause_for(2.0);  // the money counter counts down to the new sum
     Picture planted = game.shot("04_planted");
-    EXPECT_GT(planted.difference(garden), 0.5) << "plants and a lower money count appeared";
+    // Same camera: the five squares planted changed from grass to seedlings, the sixth did not.
+    for (int i = 0; i < 6; i++) {
+        Region square = {(int)spots[(size_t)i].x - 14, (int)spots[(size_t)i].y - 14, (int)spots[(size_t)i].x + 14,
+                         (int)spots[(size_t)i].y + 14};
+        double grass[3];
+        garden.mean(square.x0, square.y0, square.x1, square.y1, grass);
+        EXPECT_GT(grass[1], grass[0]) << "spot " << i << " was grass";
+        if (i < 5) EXPECT_GT(differs(planted, garden, square), 12.0) << "a seedling on spot " << i;
+        else EXPECT_LT(differs(planted, garden, square), 4.0) << "nothing planted on spot " << i;
+    }
+    EXPECT_GT(differs(planted, garden, MONEY), 5.0) << "the money counter dropped ($750 to $250)";
+    EXPECT_LT(differs(planted, garden, WAVE_COUNTER), 2.0) << "still wave 0";
 
-    // Ring the bell (key 9, then a click on the field) and let the battle run.
-    uint64_t audio_before = game.audio_bytes();
-    game.key("9");
-    game.click(spots[5].x, spots[5].y);
-    game.click(spots[5].x, spots[5].y, 3);
+    // The daisies grow while the first grunts walk in from the edge: the bell (key 9 and a
+    // click on the field) rings after a quarter of a minute.
     pause_for(15.0);
+    Rect bell = shop_slot_rect(TOOL_SUMMONING_BELL);
+    Region bell_slot = {(int)bell.x + 4, (int)bell.y + 4, (int)(bell.x + bell.w) - 4, (int)(bell.y + bell.h) - 4};
+    uint64_t quiet = game.audio_bytes();  // the music alone, before the key's click
+    auto ring_bell = [&] {
+        game.tap_key("9");
+        game.click(spots[6].x, spots[6].y);
+        game.click(spots[6].x, spots[6].y, 3);
+        game.move(rest.x, rest.y);
+    };
+    game.tap_key("9");
+    uint64_t before_bell = game.audio_bytes();
+    game.click(spots[6].x, spots[6].y);
+    game.click(spots[6].x, spots[6].y, 3);
+    game.move(rest.x, rest.y);
+    pause_for(1.5);
+    uint64_t after_bell = game.audio_bytes();
     Picture battle = game.shot("05_battle");
-    EXPECT_GT(battle.difference(planted), 0.2) << "the battle began: wave counter, growing plants, greyed bell";
+    EXPECT_LT(colourfulness(battle, bell_slot), 0.6 * colourfulness(planted, bell_slot)) << "the bell's slot is greyed in battle";
+    EXPECT_GT(differs(battle, planted, WAVE_COUNTER), 3.0) << "the wave counter shows wave 1";
 
-    // Sweep the field with the button held, as a player collects coins.
-    game.move(300, 300);
-    run_capture("xdotool mousedown 1");
-    for (int i = 0; i < 12; i++) game.move(300.0f + 60.0f * (float)i, 300.0f + 25.0f * (float)(i % 5));
-    run_capture("xdotool mouseup 1");
-    uint64_t audio_after = game.audio_bytes();
+    // Sweep the field with the button held, as a player collects coins, until the money rises
+    // while the battle is still on (the bell's slot still grey: a wave's bonus would come after
+    // it). Whether a killed grunt drops coins is chance: the battle of wave 1 gives a few.
+    // Nine grunts or so drop none about one time in eight: then the next wave is rung (twice
+    // as many; none of 27 drop coins about once in 400 games), within two and a half minutes.
+    bool swept = false;
+    int waves = 1;
+    Picture last = battle, baseline = battle;
+    auto sweep_start = std::chrono::steady_clock::now();
+    while (!swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(150)) {
+        run_capture("xdotool mousemove --window " + game.wid + " 200 220 mousedown 1");
+        for (int row = 0; row < 5; row++)
+            for (int col = 0; col <= 10; col++) {
+                int x = (row % 2 == 0) ? 200 + 88 * col : 1080 - 88 * col;
+                run_capture("xdotool mousemove --window " + game.wid + " " + std::to_string(x) + " " +
+                            std::to_string(220 + 110 * row));
+            }
+        run_capture("xdotool mouseup 1");
+        game.move(rest.x, rest.y);
+        pause_for(1.0);
+        last = game.shot("06_swept");
+        bool still_battle = colourfulness(last, bell_slot) < 0.6 * colourfulness(planted, bell_slot);
+        if (!still_battle) {
+            if (waves == 2) break;
+            ring_bell();
+            waves++;
+            pause_for(1.5);
+            baseline = game.shot("06_next_wave");
+            continue;
+        }
+        swept = differs(last, baseline, MONEY) > 5.0;
+    }
+    EXPECT_TRUE(swept) << "sweeping collected coins: the money rose during the battle";
 
     game.key("Escape");
     pause_for(0.5);
-    Picture paused = game.shot("06_paused");
-    EXPECT_LT(paused.luminance(), battle.luminance() - 10) << "the pause overlay dims the field";
+    Picture paused = game.shot("07_paused");
+    EXPECT_LT(paused.luminance(), last.luminance() - 10) << "the pause overlay dims the field";
     game.key("Escape");
     pause_for(0.5);
-    Picture resumed = game.shot("07_resumed");
+    Picture resumed = game.shot("08_resumed");
     EXPECT_GT(resumed.luminance(), paused.luminance() + 10) << "resumed";
 
     game.key("p");
     pause_for(0.5);
     game.click(layout.pause_menu.x, layout.pause_menu.y);
     pause_for(1.5);
-    Picture back = game.shot("08_menu_again");
+    Picture back = game.shot("09_menu_again");
     back.mean(0, 0, 1280, 150, sky);
     EXPECT_GT(sky[2], sky[0] + 20) << "back on the title page";
 
@@ -214,6 +304,12 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     std::error_code ec;
     EXPECT_EQ(fs::file_size(game.exe_dir + "state.dat", ec), 30u);
 
-    ASSERT_GT(audio_after, audio_before + 44100 * 4) << "the disk audio driver kept writing";
-    EXPECT_GT(audio_rms(game.audio, audio_before, audio_after), 100.0) << "the battle is not silent";
+    // The garden music plays throughout; the bell's ring is an effect on top of it, bright
+    // where the music is not.
+    ASSERT_GT(after_bell, before_bell + 44100 * 4) << "the disk audio driver kept writing";
+    uint64_t half_second = 44100 * 4 / 2;
+    double music_only = bright_energy(game.audio, quiet - half_second, quiet);
+    double with_bell = bright_energy(game.audio, before_bell, std::min(after_bell, before_bell + 2 * half_second));
+    EXPECT_GT(audio_rms(game.audio, quiet - half_second, quiet), 100.0) << "music before the bell";
+    EXPECT_GT(with_bell, 2.0 * music_only) << "the bell rings above the music";
 }

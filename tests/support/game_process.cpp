@@ -1,11 +1,14 @@
 #include "support/game_process.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +46,24 @@ double Picture::luminance() const {
     return 0.3 * m[0] + 0.59 * m[1] + 0.11 * m[2];
 }
 
-double Picture::difference(const Picture& o) const {
-    if (o.w != w || o.h != h) return 255;
+double Picture::difference(const Picture& o) const { return difference_in(o, 0, 0, w, h); }
+
+// A capture that failed or came back at another size compares as NaN and fails the test:
+// every "differs by more" and "differs by less" check on it is false.
+double Picture::difference_in(const Picture& o, int x0, int y0, int x1, int y1) const {
+    if (o.w != w || o.h != h || rgba.empty()) {
+        ADD_FAILURE() << "comparing a " << w << "x" << h << " picture with a " << o.w << "x" << o.h << " one";
+        return std::nan("");
+    }
     double d = 0;
-    for (size_t i = 0; i < rgba.size(); i++) d += std::abs((int)rgba[i] - (int)o.rgba[i]);
-    return d / (double)rgba.size();
+    long n = 0;
+    for (int y = std::max(y0, 0); y < y1 && y < h; y++)
+        for (int x = std::max(x0, 0); x < x1 && x < w; x++)
+            for (int c = 0; c < 3; c++, n++) {
+                size_t i = (size_t)(y * w + x) * 4 + (size_t)c;
+                d += std::abs((int)rgba[i] - (int)o.rgba[i]);
+            }
+    return n ? d / (double)n : std::nan("");
 }
 
 void GameProcess::prepare() {
@@ -145,6 +161,9 @@ Picture GameProcess::shot(const std::string& name) {
         p.rgba.assign(data, data + (size_t)p.w * p.h * 4);
         stbi_image_free(data);
     }
+    if (!data || p.w != shot_width || p.h != shot_height)
+        ADD_FAILURE() << "screenshot " << name << " is " << p.w << "x" << p.h << ", not the window's " << shot_width
+                      << "x" << shot_height;
     return p;
 }
 

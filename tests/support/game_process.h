@@ -15,7 +15,10 @@ struct Picture {
     std::vector<uint8_t> rgba;
     void mean(int x0, int y0, int x1, int y1, double out[3]) const;  // mean colour of a region
     double luminance() const;
-    double difference(const Picture& o) const;  // mean absolute difference per channel
+    // Mean absolute difference per channel, over the whole picture or a region; a failed or
+    // differently sized capture fails the test and compares as NaN.
+    double difference(const Picture& o) const;
+    double difference_in(const Picture& o, int x0, int y0, int x1, int y1) const;
 };
 
 std::string run_capture(const std::string& cmd);  // a shell command's standard output
@@ -43,7 +46,8 @@ struct GameProcess {
     void tap_key(const char* name);                // instant key press and release
     void move(float x, float y);
     void key(const char* name);
-    Picture shot(const std::string& name);  // saved under `shots`
+    int shot_width = 1280, shot_height = 720;  // the window size every screenshot must have
+    Picture shot(const std::string& name);  // saved under `shots`; a failed capture fails the test
     uint64_t audio_bytes() const;
     int wait_exit(double seconds);  // exit code; -1 killed by a signal, -2 timed out (then killed)
     void kill_now();
