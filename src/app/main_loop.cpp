@@ -54,13 +54,16 @@ static void handle_event(const SDL_Event& e) {
     }
 }
 
+void apply_requested_screen() {
+    if (requested_screen == active_screen) return;
+    active_screen = requested_screen;
+    play_music_looping(load_music(active_screen == ScreenMenu ? "menu.ogg" : "garden.ogg", nullptr, nullptr));
+}
+
 static void run_step(float dt) {
     audio_update();
     input_snapshot();
-    if (requested_screen != active_screen) {
-        active_screen = requested_screen;
-        play_music_looping(load_music(active_screen == ScreenMenu ? "menu.ogg" : "garden.ogg", nullptr, nullptr));
-    }
+    apply_requested_screen();
     cursor_reset();
     if (active_screen == ScreenMenu) menu_update(dt);
     else game_update(dt);

@@ -1,10 +1,15 @@
-// Main-loop pacing without vertical sync: which passes draw a frame, and how long a pass
-// sleeps. Pure pieces over their own small records, so tests drive them with a fake clock.
+// Main-loop pieces that tests drive on their own: the screen switch with its music, and the
+// pacing without vertical sync (which passes draw a frame, how long a pass sleeps) as pure
+// functions over small records, so a fake clock can drive them.
 #pragma once
 
 #include <cstdint>
 
 #include "app/app.h"
+
+// A step's screen switch: a request differing from the active screen makes it active and
+// starts its music ("menu.ogg" or "garden.ogg") from the beginning; the same screen changes nothing.
+void apply_requested_screen();
 
 struct FrameGate {
     uint64_t drawn_digest;  // menu_frame_digest of the last menu pass

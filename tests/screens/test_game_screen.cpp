@@ -3,7 +3,14 @@
 // (which freezes everything but "Retry" and "Menu").
 #include <gtest/gtest.h>
 
+#include <SDL_mixer.h>
+
+#include "app/audio.h"
+#include "app/main_loop.h"
+#include "assets/assets.h"
+#include "assets/pack.h"
 #include "game/test_level_fixture.h"
+#include "game/waves.h"
 #include "screens/game_screen.h"
 
 namespace {
@@ -159,4 +166,98 @@ TEST_F(GameUnload, ReleasesTheBannerText) {
     game_unload();
     EXPECT_EQ(game_screen.banner.text.data, nullptr);
     EXPECT_EQ(game_screen.banner.text.capacity, 0u);
+}
+
+// What the player hears, with the game's real music from the pack on the dummy driver (its
+// music thread runs in real time, so a cross-fade's fade-out takes its real four seconds).
+// The game screen opens to "garden.ogg", as the main loop's screen switch starts it.
+class GameMusic : public GameScreen {
+  protected:
+    Music__Type *garden = nullptr, *battle_01 = nullptr, *battle_02 = nullptr, *menu_track = nullptr;
+
+    void SetUp() override {
+        GameScreen::SetUp();
+        load_pack_ex(VW_SOURCE_DIR "/assets.npak", nullptr);
+        garden = load_music("garden.ogg", nullptr, nullptr);
+        battle_01 = load_music("battle_01.ogg", nullptr, nullptr);
+        battle_02 = load_music("battle_02.ogg", nullptr, nullptr);
+        menu_track = load_music("menu.ogg", nullptr, nullptr);
+        ASSERT_TRUE(garden && battle_01 && battle_02 && menu_track) << "the pack's four pieces";
+        // Told apart by their lengths.
+        ASSERT_NE(Mix_MusicDuration(garden->music), Mix_MusicDuration(battle_01->music));
+        ASSERT_NE(Mix_MusicDuration(garden->music), Mix_MusicDuration(battle_02->music));
+        ASSERT_NE(Mix_MusicDuration(menu_track->music), Mix_MusicDuration(garden->music));
+        play_music_looping(garden);
+    }
+    void TearDown() override {
+        stop_music();
+        release_assets();
+        free_pack();
+        GameScreen::TearDown();
+    }
+    static bool playing(const Music__Type* piece) {
+        return Mix_PlayingMusic() && Mix_MusicDuration(nullptr) == Mix_MusicDuration(piece->music);
+    }
+    // Steps the game (and the per-step music poll) until the cross-fade has handed over, at
+    // most `seconds` of real time.
+    bool crossfade_done(float seconds) {
+        for (int i = 0; i < (int)(seconds * 100); i++) {
+            audio_update();
+            step();
+            if (!Audio.hook_registered) return true;
+            SDL_Delay(10);
+        }
+        return false;
+    }
+};
+
+TEST_F(GameMusic, BattleTrackWhenTheGardenEndsGardenTrackAfterTheWin) {
+    start_battle();
+    EXPECT_TRUE(playing(garden)) << "the garden piece fades out first";
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    EXPECT_TRUE(Audio.pending_music == battle_01 || Audio.pending_music == battle_02);
+    ASSERT_TRUE(crossfade_done(6));
+    EXPECT_TRUE(playing(battle_01) || playing(battle_02)) << "a battle piece fades in";
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+
+    // The field is cleared and every group done: the wave is won.
+    for (u64 i = 0; i < entity_pool.items.count; i++)
+        if (entity_pool.items[i].alive && entity_pool.items[i].category == CAT_ENEMY) entity_release((int64_t)i);
+    for (WaveGroup& g : game.groups) g.state = GROUP_DONE;
+    for (int i = 0; i < 3 && game.phase == PHASE_BATTLE; i++) step();
+    ASSERT_EQ(game.phase, PHASE_GARDEN);
+    EXPECT_EQ(Audio.pending_music, garden);
+    ASSERT_TRUE(crossfade_done(6));
+    EXPECT_TRUE(playing(garden)) << "the garden piece again";
+}
+
+TEST_F(GameMusic, PauseHoldsTheMusicAndResumeGoesOn) {
+    press(KEY_P);
+    ASSERT_TRUE(game_screen.paused);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_TRUE(playing(garden)) << "held, not stopped";
+    press(KEY_P);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_TRUE(playing(garden));
+}
+
+TEST_F(GameMusic, GameOverFallsSilentAndTheMenuPlaysItsOwnPiece) {
+    start_battle();
+    entity_get(home_tree)->health = 0;
+    for (int i = 0; i < 3 && !game_screen.game_over; i++) step();
+    ASSERT_TRUE(game_screen.game_over);
+    EXPECT_FALSE(Mix_PlayingMusic());
+    EXPECT_EQ(Audio.pending_music, nullptr) << "the battle piece that was waiting never starts";
+    SDL_Delay(100);
+    audio_update();
+    EXPECT_FALSE(Mix_PlayingMusic());
+
+    // "Menu" asks for the title screen; the next step's switch starts its piece.
+    active_screen = ScreenGame;
+    requested_screen = ScreenMenu;
+    apply_requested_screen();
+    EXPECT_TRUE(playing(menu_track));
+    apply_requested_screen();  // asked again: not restarted
+    EXPECT_TRUE(playing(menu_track));
+    active_screen = requested_screen = ScreenMenu;
 }

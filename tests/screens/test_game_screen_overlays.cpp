@@ -46,6 +46,30 @@ TEST_F(GameOverlays, RetryStartsAgainAndMenuLeavesForTheTitle) {
     EXPECT_TRUE(game_screen.game_over);
 }
 
+// After a lost game, "Retry" starts the garden piece again from the silence of game over.
+TEST_F(GameOverlays, RetryStartsTheGardenPieceAgain) {
+    // The real piece, filed in the cache under its name for the rest of the process (the
+    // drawing fixtures keep pointers into the cache, so it is not released here).
+    Music__Type* garden = load_music("garden.ogg", nullptr, nullptr);
+    if (!garden) {
+        auto* asset = new Asset<Music__Type*>();
+        asset->name = String::from("garden.ogg");
+        asset->path = String::from(VW_SOURCE_DIR "/assets/music/garden.ogg");
+        asset->value = garden = (Music__Type*)calloc(1, sizeof(Music__Type));
+        garden->music = Mix_LoadMUS(asset->path.c_str());
+        register_asset(asset);
+    }
+    ASSERT_NE(garden->music, nullptr) << Mix_GetError();
+    game_screen.game_over = true;
+    stop_music();
+    click_label(label_box("Retry", 0.7f, 40, "Retry", 40));
+    ASSERT_FALSE(game_screen.game_over);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(Mix_MusicDuration(nullptr), Mix_MusicDuration(garden->music));
+    EXPECT_EQ(Mix_FadingMusic(), MIX_NO_FADING) << "at once, not faded";
+    stop_music();
+}
+
 TEST_F(GameOverlays, PauseOverlayResumesLeavesAndTogglesTheVolumes) {
     game_screen.paused = true;
     click_label(label_box("Resume", 0.65f, 40, "Menu", 35));
