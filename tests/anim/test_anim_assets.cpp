@@ -21,7 +21,8 @@ AnimGroup* parse_file(const std::string& path, std::string* log) {
 }
 
 TEST(AnimAssets, EverySetParsesWithoutUnknownLinesAndEveryClipHasFrames) {
-    if (!std::filesystem::is_directory(textures)) GTEST_SKIP() << "no loose asset tree yet";
+    // The generated tree is part of every build that runs the tests: missing is a failure.
+    ASSERT_TRUE(std::filesystem::is_directory(textures)) << textures << " missing: the asset generators did not run";
     int sets = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(textures)) {
         if (entry.path().extension() != ".anm") continue;
@@ -37,7 +38,7 @@ TEST(AnimAssets, EverySetParsesWithoutUnknownLinesAndEveryClipHasFrames) {
         anim_group_destroy(group);
         sets++;
     }
-    if (sets == 0) GTEST_SKIP() << "no animation sets generated yet";
+    EXPECT_GE(sets, 19) << "an animation set per entity sheet, and the particle and decal sets";
 }
 
 TEST(AnimAssets, EffectKindsTheGameSpawnsAreOneShotClips) {
@@ -50,7 +51,7 @@ TEST(AnimAssets, EffectKindsTheGameSpawnsAreOneShotClips) {
     };
     for (const Set& set : sets) {
         std::string path = textures + set.file;
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << set.file << " not generated yet";
+        ASSERT_TRUE(std::filesystem::exists(path)) << set.file << " was not generated";
         SCOPED_TRACE(set.file);
         std::string log;
         AnimGroup* group = parse_file(path, &log);

@@ -1,6 +1,7 @@
 // Waves: the table's limits, difficulty scaling, group timing, the end of a wave.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "test_level_fixture.h"
@@ -116,6 +117,28 @@ TEST_F(Waves, FirstWaveOnEachDifficulty) {
     }
 }
 
+// A spawn is a draw of rand() % 1001 below the rate: at 20 about 1.2 enemies a second. A
+// single group of 8-10 is too few to measure that (its time varies by half), so a group of
+// 600 is timed: four standard deviations of the sum of its waits are about 16 %, and a rate
+// a fifth off fails.
+TEST_F(Waves, GroupSpawnsTwentyIn1001PerStep) {
+    game.phase = PHASE_BATTLE;
+    game.wave_number = 1;
+    const int32_t total = 600;
+    game.groups[0].remaining = total;
+    int steps = 0;
+    while (game.groups[0].state != GROUP_DONE && steps < 200000) {
+        battle_step(DT);
+        steps++;
+    }
+    ASSERT_EQ(game.groups[0].state, GROUP_DONE);
+    EXPECT_EQ(count_category(CAT_ENEMY), total);
+    // rand() % 1001 takes the values below 736 33 times in 32768 and the rest 32 times.
+    const double p = 20.0 * 33.0 / 32768.0;
+    const double mean = total / p, sigma = std::sqrt(total * (1 - p)) / p;
+    EXPECT_NEAR((double)steps, mean, 4 * sigma) << "about " << total / (steps / 60.0) << " enemies a second";
+}
+
 TEST_F(Waves, LowRateDoublesInTheFirstSpawningStepsThenHolds) {
     // Wave 1, Normal: group 0 waits one step (delay -1 becomes 0), starts the next, and
     // then doubles 5 -> 10 -> 20.
@@ -148,9 +171,6 @@ TEST_F(Waves, GroupSpawnsItsWholeCountIntoActiveLanesAtAboutOnePointTwoPerSecond
     ASSERT_EQ(game.groups[0].state, GROUP_DONE);
     EXPECT_EQ(game.groups[0].remaining, 0);
     EXPECT_EQ(count_category(CAT_ENEMY), total);
-    // 20 in 1001 per step: about 1.2 enemies a second, so 8-10 take several seconds.
-    EXPECT_GT(steps, 60 * 2);
-    EXPECT_LT(steps, 60 * 30);
     for (u64 i = 0; i < entity_pool.items.count; i++) {
         const Entity& e = entity_pool.items[i];
         if (e.category != CAT_ENEMY) continue;
