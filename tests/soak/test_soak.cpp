@@ -415,8 +415,8 @@ TEST_F(SoakGame, EveryDifficultyKeepsInvariantsAndReplaysExactly) {
     for (auto& r : runs) {
         Outcome first = play(*r.d, r.seed, minutes);
         if (HasFailure()) return;
-        printf("[soak] %s: %.1f min, best wave %d, %d games lost, last game %d kills\n", r.name, first.minutes,
-               first.best_wave, first.games_lost, first.kills);
+        printf("[soak] %s: %.1f min, best wave %d, %d games lost, last game %d kills, state %016llx\n", r.name, first.minutes,
+               first.best_wave, first.games_lost, first.kills, (unsigned long long)first.hash);
         EXPECT_GE(first.best_wave, 1) << r.name << ": battles were fought";
         Outcome second = play(*r.d, r.seed, minutes);
         EXPECT_EQ(first.hash, second.hash) << r.name << ": same seed, same end state";
