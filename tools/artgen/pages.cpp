@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "artgen.h"
+#include "layout.h"
 #include "text.h"
 
 static const int W = 320, H = 180, SCALE = 4;
@@ -115,15 +116,22 @@ void draw_paper_panel(Image& page, int x, int y, int w, int h) {
     blit(page, p, x, y, SCALE);
 }
 
-static Image credits_page(bool have_font) {
+// The back button the game draws over the credits and tutorial pages (a 64-pixel icon 0.6 of
+// an icon from the top-left corner).
+static const Box BACK_BUTTON = {6, 6, 71, 71};
+
+static Image credits_page(bool have_font, PageLayout& layout) {
     Image page = image_make(1280, 720);
+    layout.page = "credits";
+    layout.sheet = Box{160, 64, 1120, 624};
     draw_paper_panel(page, 160, 64, 960, 560);
+    layout_add(layout, "the back button", BLOCK_PICTURE, BACK_BUTTON);
     if (!have_font) return page;
     TextStyle head{64, 2, rgb(0x2a6a32), rgb(0xfffbee), CLEAR};
     TextStyle body{24, 1, rgb(0x3a2a1e), CLEAR, CLEAR};
     TextStyle small{20, 1, rgb(0x5a4630), CLEAR, CLEAR};
-    text_draw_centred(page, "CREDITS", 640, 150, head);
-    int y = 210;
+    layout_add(layout, "CREDITS", BLOCK_TEXT, text_draw_centred(page, "CREDITS", 640, 150, head));
+    int y = 204;
     const char* lines[] = {"VELDERWICK - a garden defence game",
                            "Design, code, pictures, sounds and music: the Velderwick team",
                            "Every picture, sound and tune is made by the game's own generator tools.",
@@ -134,12 +142,21 @@ static Image credits_page(bool have_font) {
                            "Built with SDL2, SDL2_mixer, GLEW, FreeType and stb_image.",
                            "",
                            "Thank you for protecting the garden!"};
+    Box text = NO_BOX;  // one block: the lines are read together
     for (const char* l : lines) {
-        if (*l) text_draw_centred(page, l, 640, y, body);
-        y += 36;
+        if (*l) text = box_union(text, text_draw_centred(page, l, 640, y, body));
+        y += 32;
     }
-    text_draw_centred(page, "Press Escape or the back button to return.", 640, 596, small);
-    for (int i = 0; i < 3; i++) blit(page, art_coin(i, 0), 520 + i * 80, 556, 2);
+    layout_add(layout, "the credits", BLOCK_TEXT, text);
+    // the three coins in a row of their own between the thanks and the way back
+    for (int i = 0; i < 3; i++) {
+        Image coin = art_coin(i, 0);
+        int x = 640 - 32 + (i - 1) * 80, top = 510;
+        blit(page, coin, x, top, 2);
+        layout_add(layout, "a coin", BLOCK_PICTURE, opaque_box(coin, x, top, 2));
+    }
+    const char* back = "Press Escape or the back button to return.";
+    layout_add(layout, back, BLOCK_TEXT, text_draw_centred(page, back, 640, 606, small));
     return page;
 }
 
@@ -202,7 +219,7 @@ static Image social_overlay(int which) {
 }
 
 // ---- generation ---------------------------------------------------------------------------------
-void gen_pages(const std::string& root, const std::string& font_path) {
+bool gen_pages(const std::string& root, const std::string& font_path) {
     bool have_font = text_open(font_path);
     Image title = image_make(1280, 2880);
     blit(title, layer_sky(), 0, 0, SCALE);
@@ -210,9 +227,11 @@ void gen_pages(const std::string& root, const std::string& font_path) {
     blit(title, layer_front(), 0, 1440, SCALE);
     blit(title, logo_row(have_font), 0, 2160);
     image_write_png(title, root + "/textures/title.png");
-    image_write_png(credits_page(have_font), root + "/textures/credits.png");
+    PageLayout credits;
+    image_write_png(credits_page(have_font, credits), root + "/textures/credits.png");
     image_write_png(store_overlay(have_font), root + "/textures/steam.png");
     image_write_png(social_overlay(0), root + "/textures/social_twitter.png");
     image_write_png(social_overlay(1), root + "/textures/social_youtube.png");
     text_close();
+    return layout_check(credits) == 0;
 }
