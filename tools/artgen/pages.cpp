@@ -12,7 +12,18 @@
 #include "text.h"
 
 static const int W = 320, H = 180, SCALE = 4;
+static const int ROCKET_X = 181, GRUNT_X = 226;  // art pixels, on the front layer
 static const float TAU = 6.2831853f;
+
+// The game's menu buttons ("Play", "How to Play", "Credits", "Exit") stand in a column at the
+// bottom centre of the title page; the sprites on the sliding layers keep clear of it.
+static const Box MENU_BUTTONS = {520, 488, 760, 700};
+
+// Blits a sprite onto a backdrop layer (art pixels) and enters it in the title page's layout.
+static void place(Image& layer, const Image& art, int x, int y, PageLayout& title, const char* what) {
+    blit(layer, art, x, y);
+    layout_add(title, what, BLOCK_PICTURE, opaque_box(art, x * SCALE, y * SCALE, SCALE));
+}
 
 // ---- backdrop layers ------------------------------------------------------------------------------
 static Image layer_sky() {
@@ -40,7 +51,7 @@ static Image layer_sky() {
     return a;
 }
 
-static Image layer_meadow() {
+static Image layer_meadow(PageLayout& title) {
     Image a = image_make(W, H);
     for (int x = 0; x < W; x++) {
         int top = 124 + (int)(8 * std::sin(x * 0.018f) + 4 * std::sin(x * 0.05f + 2));
@@ -52,14 +63,12 @@ static Image layer_meadow() {
     }
     // hedgerows across the meadow
     for (int x = 0; x < W; x += 5) shade_ellipse(a, x, 150 + std::sin(x * 0.05f) * 3, 5, 4, 0, pal::leaf_dark, SHADE_RIM);
-    // the home tree on its hill, a little left of centre
-    Image tree = art_home_tree(0);
-    Image small = downscale(tree, 2);
-    blit(a, small, 70, 36);
+    // the home tree on its hill, left of the menu buttons
+    place(a, downscale(art_home_tree(0), 2), 12, 36, title, "the home tree");
     return a;
 }
 
-static Image layer_front() {
+static Image layer_front(PageLayout& title) {
     Image a = image_make(W, H);
     for (int x = 0; x < W; x++) {
         int top = 156 + (int)(5 * std::sin(x * 0.03f + 0.5f) + 3 * std::sin(x * 0.11f));
@@ -67,16 +76,16 @@ static Image layer_front() {
         put(a, x, top - 1, pal::leaf.outline);
         if (x % 3 == 0) draw_line(a, x, top, x + 1, top - 3 - (x % 2) * 2, 1, rgb(0x4caa40));  // grass blades
     }
-    // plants on the bank: daisies and bells on the left, tar creatures creeping in on the right
-    blit(a, art_plant(ART_DAISY, 2), 8, 110);
-    blit(a, art_plant(ART_BELL_PLANT, 2), 48, 118);
-    blit(a, art_plant(ART_DAISY, 2), 84, 120);
-    blit(a, art_plant(ART_ROCKET_PLANT, 4), 118, 116);
-    Image grunt = art_enemy(ART_GRUNT, 0), soldier = art_enemy(ART_SOLDIER, 1), barb = art_enemy(ART_BARBARIAN, 2);
-    blit(a, grunt, 214, 104);
-    blit(a, soldier, 246, 100);
-    blit(a, barb, 268, 110);
-    blit(a, art_enemy(ART_DRIPPER, 1), 226, 40);
+    // plants on the bank: daisies and a bell on the left; on the right the rocket plant faces
+    // the tar creatures creeping in; the middle stays open under the menu buttons
+    place(a, art_plant(ART_DAISY, 2), 8, 110, title, "a daisy");
+    place(a, art_plant(ART_BELL_PLANT, 2), 44, 118, title, "a bell");
+    place(a, art_plant(ART_DAISY, 2), 78, 120, title, "a daisy");
+    place(a, art_plant(ART_ROCKET_PLANT, 4), ROCKET_X, 116, title, "the rocket plant");
+    place(a, art_enemy(ART_GRUNT, 0), GRUNT_X, 104, title, "a grunt");
+    place(a, art_enemy(ART_SOLDIER, 1), GRUNT_X + 32, 100, title, "a soldier");
+    place(a, art_enemy(ART_BARBARIAN, 2), GRUNT_X + 54, 110, title, "a barbarian");
+    place(a, art_enemy(ART_DRIPPER, 1), 226, 40, title, "a dripper");
     return a;
 }
 
@@ -223,8 +232,11 @@ bool gen_pages(const std::string& root, const std::string& font_path) {
     bool have_font = text_open(font_path);
     Image title = image_make(1280, 2880);
     blit(title, layer_sky(), 0, 0, SCALE);
-    blit(title, layer_meadow(), 0, 720, SCALE);
-    blit(title, layer_front(), 0, 1440, SCALE);
+    PageLayout title_page;
+    title_page.page = "title page";
+    layout_add(title_page, "the menu buttons", BLOCK_TEXT, MENU_BUTTONS);
+    blit(title, layer_meadow(title_page), 0, 720, SCALE);
+    blit(title, layer_front(title_page), 0, 1440, SCALE);
     blit(title, logo_row(have_font), 0, 2160);
     image_write_png(title, root + "/textures/title.png");
     PageLayout credits;
@@ -233,5 +245,6 @@ bool gen_pages(const std::string& root, const std::string& font_path) {
     image_write_png(social_overlay(0), root + "/textures/social_twitter.png");
     image_write_png(social_overlay(1), root + "/textures/social_youtube.png");
     text_close();
-    return layout_check(credits) == 0;
+    int faults = layout_check(title_page) + layout_check(credits);
+    return faults == 0;
 }
