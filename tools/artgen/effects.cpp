@@ -3,6 +3,7 @@
 // Every particle clip is one-shot: a particle without its own routine dies when its clip ends,
 // so a looping clip would never die. Blobs and drips show one random frame for their whole
 // flight, so their frames are picture variants; sparkle plays on from a random early frame.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -86,20 +87,36 @@ static Image smoke(int frame) { return puff(frame, 24, pal::smoke); }
 
 // ---- decals -------------------------------------------------------------------------------------
 static Image splat(int size, int variant) {
-    // a flat tar stain seen from above: a body, droplets around, a dull sheen
-    Image a = image_make(size, size);
+    // a flat tar stain seen from above: a body with a few droplets around, dark violet-brown and
+    // partly see-through with a lighter rim, so the ground still reads under a lane full of them
+    Image shape = image_make(size, size);
     Rng r{(uint32_t)(0x5A1 + size * 31 + variant * 7)};
     float c = size * 0.5f;
-    Material stain{pal::tar.outline, rgb(0x140c1e), rgb(0x1e1230), rgb(0x2c1c44), rgb(0x4a3068)};
-    for (int i = 0; i < 5; i++) {
-        float ang = rng_float(r, 0, TAU), d = rng_float(r, 0, size * 0.12f);
-        shade_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d, size * rng_float(r, 0.18f, 0.26f),
-                      size * rng_float(r, 0.13f, 0.2f), rng_float(r, 0, 3), stain, SHADE_FLAT_TOP);
+    const Rgba on = rgb(0xffffff);
+    for (int i = 0; i < 4; i++) {
+        float ang = rng_float(r, 0, TAU), d = rng_float(r, 0, size * 0.1f);
+        fill_ellipse(shape, c + std::cos(ang) * d, c + std::sin(ang) * d * 0.8f, size * rng_float(r, 0.16f, 0.24f),
+                     size * rng_float(r, 0.12f, 0.18f), on);
     }
-    for (int i = 0; i < 8; i++) {
-        float ang = rng_float(r, 0, TAU), d = size * rng_float(r, 0.3f, 0.45f);
-        float s = size * rng_float(r, 0.03f, 0.06f);
-        fill_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d * 0.8f, s, s * 0.8f, stain.mid);
+    static const Rgba rim = rgb(0x7a5468, 210), body = rgb(0x43283a, 165), core = rgb(0x321c2c, 185),
+                      sheen = rgb(0x8a6a80, 150);
+    Image a = image_make(size, size);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            if (!image_get(shape, x, y).a) continue;
+            bool edge = !image_get(shape, x - 1, y).a || !image_get(shape, x + 1, y).a || !image_get(shape, x, y - 1).a ||
+                        !image_get(shape, x, y + 1).a;
+            float dx = (x + 0.5f - c) / size, dy = (y + 0.5f - c) / size;
+            Rgba col = edge ? rim : dx * dx + dy * dy < 0.012f ? core : body;
+            if (!edge && hash_noise(x, y, 0x5A1 + variant) > 0.93f) col = sheen;  // a dull glint here and there
+            image_at(a, x, y) = col;
+        }
+    // droplets flung around the body: solid dots in the rim colour, one or two pixels across
+    for (int i = 0; i < 5; i++) {
+        float ang = rng_float(r, 0, TAU), d = size * rng_float(r, 0.32f, 0.44f);
+        int dot = size >= 24 && i % 2 ? 2 : 1;
+        int x = (int)(c + std::cos(ang) * d), y = (int)(c + std::sin(ang) * d * 0.8f);
+        if (!image_get(a, x, y).a) fill_rect(a, x, y, dot, dot, rim);
     }
     return a;
 }
@@ -171,10 +188,10 @@ void gen_effects(const std::string& root) {
 
     Sheet d = sheet_make(2048);
     frames.clear();
-    for (int i = 0; i < 4; i++) frames.push_back(splat(24, i));
+    for (int i = 0; i < 4; i++) frames.push_back(splat(14, i));
     sheet_add_clip(d, "tar_splat_small", false, frames, SCALE, 0.1f);
     frames.clear();
-    for (int i = 0; i < 4; i++) frames.push_back(splat(56, i));
+    for (int i = 0; i < 4; i++) frames.push_back(splat(30, i));
     sheet_add_clip(d, "tar_splat_large", false, frames, SCALE, 0.1f);
     sheet_save(d, root, "decals");
 
