@@ -269,15 +269,20 @@ void gen_enemies(const std::string& root) {
         Sheet sheet = sheet_make(big ? 4096 : 2048);
         std::vector<Image> move;
         for (int i = 0; i < e.move_frames; i++) move.push_back(draw_enemy(e, Pose{(float)i / e.move_frames, 0}));
-        Image still = draw_enemy(e, Pose{0, 0});
+        // squash, stretch and melt resample the drawing, so they start from the plain one and
+        // get their rim afterwards: a resampled rim would stripe the body
+        Image still = e.draw(Pose{0, 0});
         sheet_add_clip(sheet, "move", true, move, SCALE, e.move_time);
         // hurt is the stun of a hit for the walkers: keep it short
-        sheet_add_clip(sheet, "hurt", false, hurt_frames(still, e.base_y), SCALE, 0.09f);
+        std::vector<Image> hurt = hurt_frames(still, e.base_y), melt = melt_frames(still, e.base_y);
+        for (Image& f : hurt) tar_rim(f);
+        for (Image& f : melt) tar_rim(f);
+        sheet_add_clip(sheet, "hurt", false, hurt, SCALE, 0.09f);
         if (e.throws) {
             std::vector<Image> attack = {draw_enemy(e, Pose{0, 0.2f}), draw_enemy(e, Pose{0, 0.6f}), draw_enemy(e, Pose{0, 1.f})};
             sheet_add_clip_timed(sheet, "attack", false, attack, SCALE, {0.12f, 0.1f, 0.14f});
         }
-        sheet_add_clip(sheet, "dead", false, melt_frames(still, e.base_y), SCALE, 0.07f);
+        sheet_add_clip(sheet, "dead", false, melt, SCALE, 0.07f);
         sheet_save(sheet, root, std::string("entity/") + e.stem);
     }
 }
