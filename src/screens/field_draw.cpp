@@ -54,6 +54,20 @@ static const float SHADOW_BELOW_CENTRE = 0.4f;     // of the box height, from th
 static const float SHADOW_MIN_SCALE = 0.05f;
 static const float BORDER_MARGIN = 4096.0f;        // background painted this far past each edge
 
+// "border.png" is one edge piece drawn whole, or a sheet twice as high as wide: the edge piece in
+// the top square and a corner piece in the bottom one. The edges centre a piece on each corner,
+// so half of it sticks out past the field; the corner piece goes over that and closes the frame.
+// The piece is drawn for the bottom-right corner; each corner further round turns it a quarter.
+struct BorderCorner {
+    float x, y;   // fractions of the field's width and height
+    float angle;  // radians
+};
+//                                              x  y  angle
+static const BorderCorner BORDER_CORNERS[] = {{1, 1, 0.0f},
+                                              {0, 1, 0.5f * PI},
+                                              {0, 0, PI},
+                                              {1, 0, 1.5f * PI}};
+
 // ---- state ----
 
 // The entities of this frame in drawing order. Rebuilt every frame; the storage is reused.
@@ -220,13 +234,19 @@ void draw_field_border() {
     int32_t bw = (int32_t)border->width, bh = (int32_t)border->height;
     // A picture narrower than a pixel would never step along the edge.
     if (bw < 1 || bh < 1) return;
+    bool has_corner = bh == 2 * bw;
+    if (has_corner) bh = bw;
+    Rect edge = {0, 0, (float)bw, (float)bh}, corner = {0, (float)bw, (float)bw, (float)bw};
     int32_t field_w = level.width * TILE_UNITS, field_h = level.height * TILE_UNITS;
     begin_batch(border);
     // The bounds are inclusive: a piece sits exactly on each far corner.
-    for (int32_t x = 0; x <= field_w; x += bw) batch_texture_ex((float)x, 0, 1, 1, PI, nullptr, nullptr, &WHITE);
-    for (int32_t y = 0; y <= field_h; y += bh) batch_texture_ex(fw, (float)y, 1, 1, 1.5f * PI, nullptr, nullptr, &WHITE);
-    for (int32_t x = 0; x <= field_w; x += bw) batch_texture_ex((float)x, fh, 1, 1, 0, nullptr, nullptr, &WHITE);
-    for (int32_t y = 0; y <= field_h; y += bh) batch_texture_ex(0, (float)y, 1, 1, 0.5f * PI, nullptr, nullptr, &WHITE);
+    for (int32_t x = 0; x <= field_w; x += bw) batch_texture_ex((float)x, 0, 1, 1, PI, nullptr, &edge, &WHITE);
+    for (int32_t y = 0; y <= field_h; y += bh) batch_texture_ex(fw, (float)y, 1, 1, 1.5f * PI, nullptr, &edge, &WHITE);
+    for (int32_t x = 0; x <= field_w; x += bw) batch_texture_ex((float)x, fh, 1, 1, 0, nullptr, &edge, &WHITE);
+    for (int32_t y = 0; y <= field_h; y += bh) batch_texture_ex(0, (float)y, 1, 1, 0.5f * PI, nullptr, &edge, &WHITE);
+    if (has_corner)
+        for (const BorderCorner& c : BORDER_CORNERS)
+            batch_texture_ex(c.x * fw, c.y * fh, 1, 1, c.angle, nullptr, &corner, &WHITE);
     flush_batch();
 }
 

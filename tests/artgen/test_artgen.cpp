@@ -272,5 +272,9 @@ TEST(ArtgenPictures, EveryNamedPictureExistsWithItsLayoutSize) {
         EXPECT_GE(w, c.min_w) << c.name;
         EXPECT_GE(h, c.min_h) << c.name;
     }
+    // the field closes its corners only with a border sheet of two square cells, one above the other
+    int bw = 0, bh = 0;
+    EXPECT_TRUE(png_size(TEXTURES + "border.png", &bw, &bh));
+    EXPECT_EQ(bh, 2 * bw) << "border.png";
     EXPECT_TRUE(std::ifstream(VW_SOURCE_DIR "/assets/fonts_ttf/helsinki.ttf").good());
 }

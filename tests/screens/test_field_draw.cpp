@@ -267,6 +267,35 @@ TEST_F(FieldDraw, BorderPiecesReachTheFarCornersInclusively) {
     draw_field_border();
 }
 
+TEST_F(FieldDraw, BorderSheetClosesEachCornerWithItsCornerPiece) {
+    // A sheet twice as high as wide: edge piece white above, corner piece magenta below, 64 x 64
+    // each. Field 768 x 512: 13 pieces along the top and bottom, 9 down each side, then 4 corners.
+    cache_texture("border.png", 64, 128, [](int, int y) { return y < 64 ? WHITE : MAGENTA; });
+    field_set_camera();
+    draw_field_border();
+    EXPECT_EQ(renderer.vertices.count, 6u * (13 + 9 + 13 + 9 + 4));
+
+    struct Case {
+        const char* what;
+        Vec2 probe;
+        Pixel expected;
+    };
+    const Case cases[] = {
+        {"top-left corner, outside the field", {-20, -20}, MAGENTA},
+        {"top-right corner, where the top row's last piece stuck out", {790, -10}, MAGENTA},
+        {"bottom-right corner", {790, 530}, MAGENTA},
+        {"bottom-left corner, inside the field", {20, 490}, MAGENTA},
+        {"the middle of the bottom edge", {384, 520}, WHITE},
+        {"the middle of the left edge", {-20, 256}, WHITE},
+    };
+    for (const Case& c : cases) {
+        clear_frame();
+        game.camera.centre = c.probe;
+        field_draw();
+        EXPECT_EQ(pixel_at_world(c.probe.x, c.probe.y), c.expected) << c.what;
+    }
+}
+
 TEST_F(FieldDraw, ActiveLanesShowThreeMarkersAlongTheirSide) {
     // Lane 2, the left side's upper half: marker (-320, 128), area 640 x 256 (wider than
     // high), so the signs stand 0.33 x 640 apart along x.

@@ -13,8 +13,9 @@ void gen_props(const std::string& root);    // projectiles, home tree, coins, ex
 bool gen_tiles(const std::string& root);    // tilesets and levels/level00.png; false if the level misfits
 void gen_effects(const std::string& root);  // particles, decals, shadow, border
 void gen_hud(const std::string& root);      // hud.png
-void gen_pages(const std::string& root, const std::string& font_path);     // title, credits, link overlays
-void gen_tutorial(const std::string& root, const std::string& font_path);  // tutorial/00 … 08
+// The page generators return false when a page's layout check finds text touching another block.
+bool gen_pages(const std::string& root, const std::string& font_path);     // title, credits, link overlays
+bool gen_tutorial(const std::string& root, const std::string& font_path);  // tutorial/00 … 08
 void gen_icons(const std::string& folder);  // the desktop icon at 32, 64, 128 and 256 px (not an asset)
 
 // ---- portraits (art resolution, outlined) ------------------------------------------------------

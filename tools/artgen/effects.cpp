@@ -1,8 +1,9 @@
-// Particles, decals, the entity shadow and the hedge border.
+// Particles, decals, the entity shadow and the hedge border with its corner piece.
 //
 // Every particle clip is one-shot: a particle without its own routine dies when its clip ends,
 // so a looping clip would never die. Blobs and drips show one random frame for their whole
 // flight, so their frames are picture variants; sparkle plays on from a random early frame.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -86,20 +87,36 @@ static Image smoke(int frame) { return puff(frame, 24, pal::smoke); }
 
 // ---- decals -------------------------------------------------------------------------------------
 static Image splat(int size, int variant) {
-    // a flat tar stain seen from above: a body, droplets around, a dull sheen
-    Image a = image_make(size, size);
+    // a flat tar stain seen from above: a body with a few droplets around, dark violet-brown and
+    // partly see-through with a lighter rim, so the ground still reads under a lane full of them
+    Image shape = image_make(size, size);
     Rng r{(uint32_t)(0x5A1 + size * 31 + variant * 7)};
     float c = size * 0.5f;
-    Material stain{pal::tar.outline, rgb(0x140c1e), rgb(0x1e1230), rgb(0x2c1c44), rgb(0x4a3068)};
-    for (int i = 0; i < 5; i++) {
-        float ang = rng_float(r, 0, TAU), d = rng_float(r, 0, size * 0.12f);
-        shade_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d, size * rng_float(r, 0.18f, 0.26f),
-                      size * rng_float(r, 0.13f, 0.2f), rng_float(r, 0, 3), stain, SHADE_FLAT_TOP);
+    const Rgba on = rgb(0xffffff);
+    for (int i = 0; i < 4; i++) {
+        float ang = rng_float(r, 0, TAU), d = rng_float(r, 0, size * 0.1f);
+        fill_ellipse(shape, c + std::cos(ang) * d, c + std::sin(ang) * d * 0.8f, size * rng_float(r, 0.16f, 0.24f),
+                     size * rng_float(r, 0.12f, 0.18f), on);
     }
-    for (int i = 0; i < 8; i++) {
-        float ang = rng_float(r, 0, TAU), d = size * rng_float(r, 0.3f, 0.45f);
-        float s = size * rng_float(r, 0.03f, 0.06f);
-        fill_ellipse(a, c + std::cos(ang) * d, c + std::sin(ang) * d * 0.8f, s, s * 0.8f, stain.mid);
+    static const Rgba rim = rgb(0x7a5468, 210), body = rgb(0x43283a, 165), core = rgb(0x321c2c, 185),
+                      sheen = rgb(0x8a6a80, 150);
+    Image a = image_make(size, size);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            if (!image_get(shape, x, y).a) continue;
+            bool edge = !image_get(shape, x - 1, y).a || !image_get(shape, x + 1, y).a || !image_get(shape, x, y - 1).a ||
+                        !image_get(shape, x, y + 1).a;
+            float dx = (x + 0.5f - c) / size, dy = (y + 0.5f - c) / size;
+            Rgba col = edge ? rim : dx * dx + dy * dy < 0.012f ? core : body;
+            if (!edge && hash_noise(x, y, 0x5A1 + variant) > 0.93f) col = sheen;  // a dull glint here and there
+            image_at(a, x, y) = col;
+        }
+    // droplets flung around the body: solid dots in the rim colour, one or two pixels across
+    for (int i = 0; i < 5; i++) {
+        float ang = rng_float(r, 0, TAU), d = size * rng_float(r, 0.32f, 0.44f);
+        int dot = size >= 24 && i % 2 ? 2 : 1;
+        int x = (int)(c + std::cos(ang) * d), y = (int)(c + std::sin(ang) * d * 0.8f);
+        if (!image_get(a, x, y).a) fill_rect(a, x, y, dot, dot, rim);
     }
     return a;
 }
@@ -114,32 +131,96 @@ static Image shadow_art() {
     return a;
 }
 
-static Image border_art() {
+// The border sheet: two 64 x 64 cells stacked, the edge piece above and the corner piece below.
+// The field lays edge pieces centred on its edges, turned for each side, and then a corner piece
+// centred on each corner, turned the same way, so the frame closes.
+static const int BORDER = 64;
+static const Rgba FIELD_BACKGROUND = rgb(0x044924);  // the level's colour around the field
+
+// The hedge's band across a piece at position u along the edge: rows [top, bottom) of v, the
+// field side towards small v. Both repeat every piece, so pieces join in any order.
+static float hedge_top(int u) { return 22 + 2.f * std::sin(u * TAU / BORDER * 4) + 1.f * std::sin(u * TAU / BORDER * 7); }
+static float hedge_bottom(int u) { return 50 + 1.5f * std::sin(u * TAU / BORDER * 3 + 1); }
+
+// The hedge's colour at (u along, v across), or CLEAR outside its band.
+static Rgba hedge_pixel(int u, int v) {
+    float top = hedge_top(u), bottom = hedge_bottom(u);
+    if (v < (int)top || v >= (int)bottom) return CLEAR;
+    float n = value_noise(u / 4.f, v / 4.f, BORDER / 4, 404);
+    Rgba c = n < 0.35f ? pal::leaf_dark.dark : n < 0.7f ? pal::leaf_dark.mid : pal::leaf_dark.light;
+    if (v < top + 3) c = v < top + 1 ? pal::leaf.light : pal::leaf.mid;
+    if (v > bottom - 4) c = pal::leaf_dark.outline;
+    if (hash_noise(u, v, 405) > 0.965f && v > top + 4) c = pal::leaf.shine;
+    return c;
+}
+
+static void hedge_flower(Image& a, int x, int y, Rgba p) {
+    put(a, x, y, pal::petal_yellow.mid);
+    put(a, x - 1, y, p), put(a, x + 1, y, p), put(a, x, y - 1, p), put(a, x, y + 1, p);
+}
+
+static Image border_edge() {
     // a square piece of clipped hedge laid on the field's edge: the top half lies on the field,
-    // the bottom half outside it. The field turns it for each side, so it repeats every piece.
-    Image a = image_make(64, 64);
-    const int P = 64;
-    for (int x = 0; x < P; x++) {
-        float top = 22 + 2.f * std::sin(x * TAU / P * 4) + 1.f * std::sin(x * TAU / P * 7);
-        float bottom = 50 + 1.5f * std::sin(x * TAU / P * 3 + 1);
-        for (int y = (int)top; y < (int)bottom; y++) {
-            float n = value_noise(x / 4.f, y / 4.f, P / 4, 404);
-            Rgba c = n < 0.35f ? pal::leaf_dark.dark : n < 0.7f ? pal::leaf_dark.mid : pal::leaf_dark.light;
-            if (y < top + 3) c = y < top + 1 ? pal::leaf.light : pal::leaf.mid;
-            if (y > bottom - 4) c = pal::leaf_dark.outline;
-            if (hash_noise(x, y, 405) > 0.965f && y > top + 4) c = pal::leaf.shine;
-            image_at(a, x, y) = c;
-        }
+    // the bottom half outside it
+    Image a = image_make(BORDER, BORDER);
+    for (int x = 0; x < BORDER; x++) {
+        float top = hedge_top(x);
+        for (int y = (int)top; y < BORDER; y++)
+            if (Rgba c = hedge_pixel(x, y); c.a) image_at(a, x, y) = c;
         put(a, x, (int)top - 1, pal::ink);
         // the hedge's shadow on the grass inside the field
         for (int y = (int)top - 4; y < (int)top - 1; y++) put(a, x, y, rgb(0x000000, 60));
     }
-    for (int i = 0; i < 3; i++) {  // a few small flowers in the hedge
-        int x = 10 + i * 21, y = 32 + (i % 2) * 7;
-        Rgba p = i == 1 ? pal::petal_pink.light : pal::petal_white.light;
-        put(a, x, y, pal::petal_yellow.mid);
-        put(a, x - 1, y, p), put(a, x + 1, y, p), put(a, x, y - 1, p), put(a, x, y + 1, p);
-    }
+    for (int i = 0; i < 3; i++)  // a few small flowers in the hedge
+        hedge_flower(a, 10 + i * 21, 32 + (i % 2) * 7, i == 1 ? pal::petal_pink.light : pal::petal_white.light);
+    return a;
+}
+
+static Image border_corner() {
+    // Drawn for the bottom-right corner (the field up and to the left); the field turns it for
+    // the others. The bottom hedge comes in from the left as the edge piece has it; the right
+    // hedge comes down from the top as the right edge's piece, turned three quarters, has it
+    // (its u runs upwards). They meet in a mitre with a rounded outer corner. Everything outside
+    // the hedge is the field's surround, opaque, to hide the half pieces that the edges put past
+    // the corner.
+    Image a = image_make(BORDER, BORDER);
+    const float ROUND = 6;
+    for (int y = 0; y < BORDER; y++)
+        for (int x = 0; x < BORDER; x++) {
+            int hu = x, hv = y;               // the bottom hedge
+            int vu = BORDER - y, vv = x;      // the right hedge
+            float h_out = hedge_bottom(hu), v_out = hedge_bottom(vu);
+            bool in_h = hv >= (int)hedge_top(hu) && hv < (int)h_out && x < (int)v_out;
+            bool in_v = vv >= (int)hedge_top(vu) && vv < (int)v_out && y < (int)h_out;
+            float rx = v_out - ROUND, ry = h_out - ROUND;
+            if (x > rx && y > ry && std::hypot(x + 0.5f - rx, y + 0.5f - ry) > ROUND) in_h = in_v = false;
+            Rgba c = CLEAR;
+            if (in_h && in_v) c = x > y ? hedge_pixel(vu, vv) : hedge_pixel(hu, hv);
+            else if (in_h) c = hedge_pixel(hu, hv);
+            else if (in_v) c = hedge_pixel(vu, vv);
+            bool inside = y < (int)hedge_top(hu) && x < (int)hedge_top(vu);
+            if (!c.a && !inside) c = FIELD_BACKGROUND;
+            if (c.a) image_at(a, x, y) = c;
+        }
+    // the outer corner's edge is as dark as the hedge's outer side
+    Image src = a;
+    for (int y = 0; y < BORDER; y++)
+        for (int x = 0; x < BORDER; x++) {
+            Rgba c = image_get(src, x, y);
+            bool hedge = c.a && !(c.r == FIELD_BACKGROUND.r && c.g == FIELD_BACKGROUND.g && c.b == FIELD_BACKGROUND.b);
+            if (!hedge) continue;
+            auto bg = [&](int i, int j) {
+                Rgba n = image_get(src, i, j);
+                return n.a && n.r == FIELD_BACKGROUND.r && n.g == FIELD_BACKGROUND.g && n.b == FIELD_BACKGROUND.b;
+            };
+            if (bg(x + 1, y) || bg(x, y + 1) || bg(x - 1, y) || bg(x, y - 1)) image_at(a, x, y) = pal::leaf_dark.outline;
+            // the ink line along the inner edges, where the field meets the hedge
+            if (!image_get(src, x, y - 1).a) put(a, x, y - 1, pal::ink);
+            if (!image_get(src, x - 1, y).a) put(a, x - 1, y, pal::ink);
+        }
+    hedge_flower(a, 40, 40, pal::petal_pink.light);
+    hedge_flower(a, 14, 38, pal::petal_white.light);
+    hedge_flower(a, 37, 14, pal::petal_white.light);
     return a;
 }
 
@@ -171,17 +252,20 @@ void gen_effects(const std::string& root) {
 
     Sheet d = sheet_make(2048);
     frames.clear();
-    for (int i = 0; i < 4; i++) frames.push_back(splat(24, i));
+    for (int i = 0; i < 4; i++) frames.push_back(splat(14, i));
     sheet_add_clip(d, "tar_splat_small", false, frames, SCALE, 0.1f);
     frames.clear();
-    for (int i = 0; i < 4; i++) frames.push_back(splat(56, i));
+    for (int i = 0; i < 4; i++) frames.push_back(splat(30, i));
     sheet_add_clip(d, "tar_splat_large", false, frames, SCALE, 0.1f);
     sheet_save(d, root, "decals");
 
     Image shadow = shadow_art(), big_shadow = image_make(shadow.w * SCALE, shadow.h * SCALE);
     blit(big_shadow, shadow, 0, 0, SCALE);
     image_write_png(big_shadow, root + "/textures/shadow.png");
-    Image border = border_art(), big_border = image_make(border.w * SCALE, border.h * SCALE);
+    Image border = image_make(BORDER, 2 * BORDER);
+    blit(border, border_edge(), 0, 0);
+    blit(border, border_corner(), 0, BORDER);
+    Image big_border = image_make(border.w * SCALE, border.h * SCALE);
     blit(big_border, border, 0, 0, SCALE);
     image_write_png(big_border, root + "/textures/border.png");
 }

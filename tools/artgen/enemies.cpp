@@ -52,6 +52,21 @@ static void mouth(Image& a, float x, float y, int w, bool teeth) {
         for (int i = 0; i < w; i += 2) put(a, (int)x + i, (int)y, pal::petal_white.mid);
 }
 
+// A one-pixel lilac rim around the ink outline: a dark body with a dark outline vanishes on
+// dark dirt and on tar splats, while the rim reads on grass, dirt and tar alike.
+static const Rgba TAR_RIM = rgb(0x9a7ec0);
+
+static void tar_rim(Image& a) {
+    Image src = a;
+    for (int y = 0; y < a.h; y++)
+        for (int x = 0; x < a.w; x++) {
+            if (image_get(src, x, y).a >= 128) continue;
+            if (image_get(src, x + 1, y).a >= 128 || image_get(src, x - 1, y).a >= 128 ||
+                image_get(src, x, y + 1).a >= 128 || image_get(src, x, y - 1).a >= 128)
+                image_at(a, x, y) = TAR_RIM;
+        }
+}
+
 // ---- the kinds --------------------------------------------------------------------------------
 static Image draw_grunt(Pose p) {
     Image a = image_make(64, 64);
@@ -239,23 +254,35 @@ static std::vector<Image> hurt_frames(const Image& base, float base_y) {
     return {squash, back};
 }
 
-Image art_enemy(int enemy, int frame) { return enemy_table[enemy].draw(Pose{frame * 0.25f, 0}); }
+// Every frame of a creature, with its rim.
+static Image draw_enemy(const EnemyInfo& e, Pose p) {
+    Image a = e.draw(p);
+    tar_rim(a);
+    return a;
+}
+
+Image art_enemy(int enemy, int frame) { return draw_enemy(enemy_table[enemy], Pose{frame * 0.25f, 0}); }
 
 void gen_enemies(const std::string& root) {
     for (const EnemyInfo& e : enemy_table) {
         bool big = e.draw == draw_goliath;
         Sheet sheet = sheet_make(big ? 4096 : 2048);
         std::vector<Image> move;
-        for (int i = 0; i < e.move_frames; i++) move.push_back(e.draw(Pose{(float)i / e.move_frames, 0}));
+        for (int i = 0; i < e.move_frames; i++) move.push_back(draw_enemy(e, Pose{(float)i / e.move_frames, 0}));
+        // squash, stretch and melt resample the drawing, so they start from the plain one and
+        // get their rim afterwards: a resampled rim would stripe the body
         Image still = e.draw(Pose{0, 0});
         sheet_add_clip(sheet, "move", true, move, SCALE, e.move_time);
         // hurt is the stun of a hit for the walkers: keep it short
-        sheet_add_clip(sheet, "hurt", false, hurt_frames(still, e.base_y), SCALE, 0.09f);
+        std::vector<Image> hurt = hurt_frames(still, e.base_y), melt = melt_frames(still, e.base_y);
+        for (Image& f : hurt) tar_rim(f);
+        for (Image& f : melt) tar_rim(f);
+        sheet_add_clip(sheet, "hurt", false, hurt, SCALE, 0.09f);
         if (e.throws) {
-            std::vector<Image> attack = {e.draw(Pose{0, 0.2f}), e.draw(Pose{0, 0.6f}), e.draw(Pose{0, 1.f})};
+            std::vector<Image> attack = {draw_enemy(e, Pose{0, 0.2f}), draw_enemy(e, Pose{0, 0.6f}), draw_enemy(e, Pose{0, 1.f})};
             sheet_add_clip_timed(sheet, "attack", false, attack, SCALE, {0.12f, 0.1f, 0.14f});
         }
-        sheet_add_clip(sheet, "dead", false, melt_frames(still, e.base_y), SCALE, 0.07f);
+        sheet_add_clip(sheet, "dead", false, melt, SCALE, 0.07f);
         sheet_save(sheet, root, std::string("entity/") + e.stem);
     }
 }

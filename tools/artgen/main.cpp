@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     bool level_ok = gen_tiles(root);
     gen_effects(root);
     gen_hud(root);
-    gen_pages(root, font);
-    gen_tutorial(root, font);
-    return level_ok ? 0 : 1;
+    // so does a page whose text touches another block or a picture
+    bool pages_ok = gen_pages(root, font);
+    pages_ok = gen_tutorial(root, font) && pages_ok;
+    return level_ok && pages_ok ? 0 : 1;
 }

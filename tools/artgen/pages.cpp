@@ -8,10 +8,22 @@
 #include <cmath>
 
 #include "artgen.h"
+#include "layout.h"
 #include "text.h"
 
 static const int W = 320, H = 180, SCALE = 4;
+static const int ROCKET_X = 181, GRUNT_X = 226;  // art pixels, on the front layer
 static const float TAU = 6.2831853f;
+
+// The game's menu buttons ("Play", "How to Play", "Credits", "Exit") stand in a column at the
+// bottom centre of the title page; the sprites on the sliding layers keep clear of it.
+static const Box MENU_BUTTONS = {520, 488, 760, 700};
+
+// Blits a sprite onto a backdrop layer (art pixels) and enters it in the title page's layout.
+static void place(Image& layer, const Image& art, int x, int y, PageLayout& title, const char* what) {
+    blit(layer, art, x, y);
+    layout_add(title, what, BLOCK_PICTURE, opaque_box(art, x * SCALE, y * SCALE, SCALE));
+}
 
 // ---- backdrop layers ------------------------------------------------------------------------------
 static Image layer_sky() {
@@ -39,7 +51,7 @@ static Image layer_sky() {
     return a;
 }
 
-static Image layer_meadow() {
+static Image layer_meadow(PageLayout& title) {
     Image a = image_make(W, H);
     for (int x = 0; x < W; x++) {
         int top = 124 + (int)(8 * std::sin(x * 0.018f) + 4 * std::sin(x * 0.05f + 2));
@@ -51,14 +63,12 @@ static Image layer_meadow() {
     }
     // hedgerows across the meadow
     for (int x = 0; x < W; x += 5) shade_ellipse(a, x, 150 + std::sin(x * 0.05f) * 3, 5, 4, 0, pal::leaf_dark, SHADE_RIM);
-    // the home tree on its hill, a little left of centre
-    Image tree = art_home_tree(0);
-    Image small = downscale(tree, 2);
-    blit(a, small, 70, 36);
+    // the home tree on its hill, left of the menu buttons
+    place(a, downscale(art_home_tree(0), 2), 12, 36, title, "the home tree");
     return a;
 }
 
-static Image layer_front() {
+static Image layer_front(PageLayout& title) {
     Image a = image_make(W, H);
     for (int x = 0; x < W; x++) {
         int top = 156 + (int)(5 * std::sin(x * 0.03f + 0.5f) + 3 * std::sin(x * 0.11f));
@@ -66,16 +76,16 @@ static Image layer_front() {
         put(a, x, top - 1, pal::leaf.outline);
         if (x % 3 == 0) draw_line(a, x, top, x + 1, top - 3 - (x % 2) * 2, 1, rgb(0x4caa40));  // grass blades
     }
-    // plants on the bank: daisies and bells on the left, tar creatures creeping in on the right
-    blit(a, art_plant(ART_DAISY, 2), 8, 110);
-    blit(a, art_plant(ART_BELL_PLANT, 2), 48, 118);
-    blit(a, art_plant(ART_DAISY, 2), 84, 120);
-    blit(a, art_plant(ART_ROCKET_PLANT, 4), 118, 116);
-    Image grunt = art_enemy(ART_GRUNT, 0), soldier = art_enemy(ART_SOLDIER, 1), barb = art_enemy(ART_BARBARIAN, 2);
-    blit(a, grunt, 214, 104);
-    blit(a, soldier, 246, 100);
-    blit(a, barb, 268, 110);
-    blit(a, art_enemy(ART_DRIPPER, 1), 226, 40);
+    // plants on the bank: daisies and a bell on the left; on the right the rocket plant faces
+    // the tar creatures creeping in; the middle stays open under the menu buttons
+    place(a, art_plant(ART_DAISY, 2), 8, 110, title, "a daisy");
+    place(a, art_plant(ART_BELL_PLANT, 2), 44, 118, title, "a bell");
+    place(a, art_plant(ART_DAISY, 2), 78, 120, title, "a daisy");
+    place(a, art_plant(ART_ROCKET_PLANT, 4), ROCKET_X, 116, title, "the rocket plant");
+    place(a, art_enemy(ART_GRUNT, 0), GRUNT_X, 104, title, "a grunt");
+    place(a, art_enemy(ART_SOLDIER, 1), GRUNT_X + 32, 100, title, "a soldier");
+    place(a, art_enemy(ART_BARBARIAN, 2), GRUNT_X + 54, 110, title, "a barbarian");
+    place(a, art_enemy(ART_DRIPPER, 1), 226, 40, title, "a dripper");
     return a;
 }
 
@@ -115,15 +125,22 @@ void draw_paper_panel(Image& page, int x, int y, int w, int h) {
     blit(page, p, x, y, SCALE);
 }
 
-static Image credits_page(bool have_font) {
+// The back button the game draws over the credits and tutorial pages (a 64-pixel icon 0.6 of
+// an icon from the top-left corner).
+static const Box BACK_BUTTON = {6, 6, 71, 71};
+
+static Image credits_page(bool have_font, PageLayout& layout) {
     Image page = image_make(1280, 720);
+    layout.page = "credits";
+    layout.sheet = Box{160, 64, 1120, 624};
     draw_paper_panel(page, 160, 64, 960, 560);
+    layout_add(layout, "the back button", BLOCK_PICTURE, BACK_BUTTON);
     if (!have_font) return page;
     TextStyle head{64, 2, rgb(0x2a6a32), rgb(0xfffbee), CLEAR};
     TextStyle body{24, 1, rgb(0x3a2a1e), CLEAR, CLEAR};
     TextStyle small{20, 1, rgb(0x5a4630), CLEAR, CLEAR};
-    text_draw_centred(page, "CREDITS", 640, 150, head);
-    int y = 210;
+    layout_add(layout, "CREDITS", BLOCK_TEXT, text_draw_centred(page, "CREDITS", 640, 150, head));
+    int y = 204;
     const char* lines[] = {"VELDERWICK - a garden defence game",
                            "Design, code, pictures, sounds and music: the Velderwick team",
                            "Every picture, sound and tune is made by the game's own generator tools.",
@@ -134,12 +151,21 @@ static Image credits_page(bool have_font) {
                            "Built with SDL2, SDL2_mixer, GLEW, FreeType and stb_image.",
                            "",
                            "Thank you for protecting the garden!"};
+    Box text = NO_BOX;  // one block: the lines are read together
     for (const char* l : lines) {
-        if (*l) text_draw_centred(page, l, 640, y, body);
-        y += 36;
+        if (*l) text = box_union(text, text_draw_centred(page, l, 640, y, body));
+        y += 32;
     }
-    text_draw_centred(page, "Press Escape or the back button to return.", 640, 596, small);
-    for (int i = 0; i < 3; i++) blit(page, art_coin(i, 0), 520 + i * 80, 556, 2);
+    layout_add(layout, "the credits", BLOCK_TEXT, text);
+    // the three coins in a row of their own between the thanks and the way back
+    for (int i = 0; i < 3; i++) {
+        Image coin = art_coin(i, 0);
+        int x = 640 - 32 + (i - 1) * 80, top = 510;
+        blit(page, coin, x, top, 2);
+        layout_add(layout, "a coin", BLOCK_PICTURE, opaque_box(coin, x, top, 2));
+    }
+    const char* back = "Press Escape or the back button to return.";
+    layout_add(layout, back, BLOCK_TEXT, text_draw_centred(page, back, 640, 606, small));
     return page;
 }
 
@@ -202,17 +228,23 @@ static Image social_overlay(int which) {
 }
 
 // ---- generation ---------------------------------------------------------------------------------
-void gen_pages(const std::string& root, const std::string& font_path) {
+bool gen_pages(const std::string& root, const std::string& font_path) {
     bool have_font = text_open(font_path);
     Image title = image_make(1280, 2880);
     blit(title, layer_sky(), 0, 0, SCALE);
-    blit(title, layer_meadow(), 0, 720, SCALE);
-    blit(title, layer_front(), 0, 1440, SCALE);
+    PageLayout title_page;
+    title_page.page = "title page";
+    layout_add(title_page, "the menu buttons", BLOCK_TEXT, MENU_BUTTONS);
+    blit(title, layer_meadow(title_page), 0, 720, SCALE);
+    blit(title, layer_front(title_page), 0, 1440, SCALE);
     blit(title, logo_row(have_font), 0, 2160);
     image_write_png(title, root + "/textures/title.png");
-    image_write_png(credits_page(have_font), root + "/textures/credits.png");
+    PageLayout credits;
+    image_write_png(credits_page(have_font, credits), root + "/textures/credits.png");
     image_write_png(store_overlay(have_font), root + "/textures/steam.png");
     image_write_png(social_overlay(0), root + "/textures/social_twitter.png");
     image_write_png(social_overlay(1), root + "/textures/social_youtube.png");
     text_close();
+    int faults = layout_check(title_page) + layout_check(credits);
+    return faults == 0;
 }

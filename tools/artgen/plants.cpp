@@ -148,22 +148,28 @@ static Image draw_bramble(int stage, float) {
                 int dx = hash_noise(x, y, 5) < 0.5f ? -1 : 1;
                 put(a, x + dx, y - 1, cane.shine);
             }
+    // Bright leaves over dark ones: seen from far off, a grown bramble must still read as a
+    // green plant, not as a dark speck like a tar splat.
     for (int i = 0; i < 2 + stage * 3; i++) {
         float lx = cx + rng_float(t, -radius * 0.7f, radius * 0.7f), ly = cy + rng_float(t, -radius * 0.45f, radius * 0.45f);
         float la = rng_float(t, 0, 6.28f);
         leaf(a, lx, ly, 4.5f + stage * 0.5f, la, pal::leaf_dark);
-        leaf(a, lx, ly, 4.f + stage * 0.5f, la + 1.3f, pal::leaf_dark);
+        // a broad bright leaf: a narrow one would be all rim
+        float len = 4.f + stage * 0.5f, lb = la + 1.3f;
+        shade_ellipse(a, lx + std::cos(lb) * len * 0.5f, ly + std::sin(lb) * len * 0.5f, len * 0.55f, 2.3f, lb, pal::leaf,
+                      SHADE_RIM | SHADE_GLOSS);
     }
     for (size_t i = 0; i + 1 < tips.size(); i += 2) {
         float x = tips[i], y = tips[i + 1];
-        if (stage >= 2 && (i / 2) % 2 == 0) {  // blackberries
+        if (stage >= 2 && (i / 2) % 3 == 0) {  // blackberries
             shade_ellipse(a, x, y, 2.4f, 2.4f, 0, pal::berry_red, SHADE_RIM | SHADE_GLOSS);
             put(a, (int)x + 1, (int)y + 1, cane.dark);
         }
-        if (stage >= 3 && (i / 2) % 2 == 1) {  // and pink bramble flowers
+        if (stage >= 2 && (i / 2) % 3 != 0) {  // and pink and white bramble flowers
             for (int p = 0; p < 5; p++) {
                 float pa = p * 1.2566f;
-                fill_ellipse(a, x + std::cos(pa) * 2.2f, y + std::sin(pa) * 2.2f, 1.9f, 1.9f, pal::petal_pink.light);
+                fill_ellipse(a, x + std::cos(pa) * 2.2f, y + std::sin(pa) * 2.2f, 1.9f, 1.9f,
+                             (i / 2) % 3 == 1 ? pal::petal_pink.light : pal::petal_white.light);
             }
             put(a, (int)x, (int)y, pal::petal_yellow.mid);
         }

@@ -96,8 +96,8 @@ int text_width(const std::string& utf8, const TextStyle& st) {
     return render_mask(utf8, st, &asc).w * st.pixel;
 }
 
-int text_draw(Image& img, const std::string& utf8, int x, int y, const TextStyle& st) {
-    if (!face) return 0;
+Box text_draw(Image& img, const std::string& utf8, int x, int y, const TextStyle& st) {
+    if (!face) return NO_BOX;
     int asc;
     Image mask = render_mask(utf8, st, &asc);
     int p = st.pixel;
@@ -114,17 +114,23 @@ int text_draw(Image& img, const std::string& utf8, int x, int y, const TextStyle
             for (int dx = -1; dx <= 1; dx++)
                 if (dx || dy) paint(dx * p, dy * p, st.outline);
     paint(0, 0, st.colour);
-    return mask.w * p;
+    Box ink = opaque_box(mask, ox, oy, p);
+    if (box_empty(ink)) return NO_BOX;
+    if (st.outline.a) ink = Box{ink.x0 - p, ink.y0 - p, ink.x1 + p, ink.y1 + p};
+    if (st.shadow.a) ink.x1 += 2 * p, ink.y1 += 2 * p;
+    return ink;
 }
 
-void text_draw_centred(Image& img, const std::string& utf8, int cx, int y, const TextStyle& st) {
-    text_draw(img, utf8, cx - text_width(utf8, st) / 2, y, st);
+Box text_draw_centred(Image& img, const std::string& utf8, int cx, int y, const TextStyle& st) {
+    return text_draw(img, utf8, cx - text_width(utf8, st) / 2, y, st);
 }
 
-int text_draw_wrapped(Image& img, const std::string& utf8, int x, int y, int max_w, int line_h, const TextStyle& st) {
+int text_draw_wrapped(Image& img, const std::string& utf8, int x, int y, int max_w, int line_h, const TextStyle& st,
+                      Box* ink) {
     std::string line, word;
+    Box all = NO_BOX;
     auto flush_line = [&]() {
-        text_draw(img, line, x, y, st);
+        all = box_union(all, text_draw(img, line, x, y, st));
         y += line_h;
         line.clear();
     };
@@ -144,5 +150,6 @@ int text_draw_wrapped(Image& img, const std::string& utf8, int x, int y, int max
             word += c;
         }
     }
+    if (ink) *ink = all;
     return y;
 }

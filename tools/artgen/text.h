@@ -6,6 +6,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "layout.h"
 
 struct TextStyle {
     int size;        // pixel size of the letters on the final picture
@@ -18,9 +19,12 @@ struct TextStyle {
 bool text_open(const std::string& font_path);  // false (and a message) when the font cannot be read
 void text_close();
 int text_width(const std::string& utf8, const TextStyle& style);
-// Draws one line with its baseline at y; returns its width.
-int text_draw(Image& img, const std::string& utf8, int x, int y, const TextStyle& style);
-void text_draw_centred(Image& img, const std::string& utf8, int cx, int y, const TextStyle& style);
+// Draws one line with its baseline at y; returns the box of the ink it painted (outline and
+// shadow included), for the page layout check.
+Box text_draw(Image& img, const std::string& utf8, int x, int y, const TextStyle& style);
+Box text_draw_centred(Image& img, const std::string& utf8, int cx, int y, const TextStyle& style);
 // Wraps words into lines no wider than max_w ("\n" forces a break), draws them from the
-// baseline y down, and returns the y after the last line.
-int text_draw_wrapped(Image& img, const std::string& utf8, int x, int y, int max_w, int line_h, const TextStyle& style);
+// baseline y down, and returns the y after the last line; *ink, when given, gets the box of
+// every line's ink.
+int text_draw_wrapped(Image& img, const std::string& utf8, int x, int y, int max_w, int line_h, const TextStyle& style,
+                      Box* ink = nullptr);

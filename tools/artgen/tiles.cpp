@@ -8,6 +8,7 @@
 // Where grass gives way, the cell shows the common dirt pattern, so grass next to dirt joins
 // without a seam. Edges are inset by exactly EDGE art pixels where they meet a cell border and
 // notches are quarter circles of that radius, so neighbouring cells always meet.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -26,16 +27,58 @@ static const Rgba dark_shades[] = {rgb(0x3a2a22), rgb(0x4a382c), rgb(0x5a4636), 
 static const Rgba grass_shades[] = {rgb(0x2e7e30), rgb(0x44a23a), rgb(0x58b840), rgb(0x7cd052), rgb(0xa4e46a)};
 static const Rgba grass_rim = rgb(0x1f5a2a);
 
-// The common soil pattern: broad soft patches, small clods and grit, repeating every tile.
+// The common soil pattern: fine mottling, clods and grit, repeating every tile. It holds no
+// broad dark patches: a patch that came back on every tile would show the tile grid. The
+// patches are drawn per variant instead (soil_blotches).
 static Rgba soil_pixel(const Rgba* s, int x, int y, int seed) {
     int wx = ((x % T) + T) % T, wy = ((y % T) + T) % T;
-    float n = value_noise(x / 16.f, y / 16.f, T / 16, seed) * 0.75f + value_noise(x / 4.f, y / 4.f, T / 4, seed + 1) * 0.25f;
+    float n = value_noise(x / 4.f, y / 4.f, T / 4, seed) * 0.7f + value_noise(x / 2.f, y / 2.f, T / 2, seed + 1) * 0.3f;
     float grit = hash_noise(wx, wy, seed + 2);
     if (grit > 0.985f) return s[3];
     // a clod: a dark pixel under a lit one
     if (hash_noise(wx, (wy + T - 1) % T, seed + 3) > 0.975f) return s[4];
     if (hash_noise(wx, wy, seed + 3) > 0.975f) return s[2];
-    return n < 0.36f ? s[0] : n < 0.66f ? s[1] : s[2];
+    if (n > 0.42f && n < 0.54f) return (x + y) % 2 ? s[1] : s[2];  // dithered between the two shades
+    return n < 0.48f ? s[1] : s[2];
+}
+
+// Damp dark patches and dry light ones, each a cluster of overlapping ellipses with a dithered
+// rim, of a size and place of the variant's own. They keep clear of the tile's edges, so every
+// variant still meets every other; the plain variant 0, which most tiles use, gets none, so
+// tiles that repeat it side by side show no grid.
+static void soil_blotches(Image& t, int variant, const Rgba* s, Rng& r, bool furrows) {
+    int count = variant == 0 ? 0 : rng_int(r, 2, 4);
+    for (int b = 0; b < count; b++) {
+        bool dry = b == count - 1 && variant % 2 == 1;  // odd variants also get a sandy patch
+        float size = rng_float(r, 4.f, 11.f);
+        int margin = (int)(size * 1.6f) + 3;
+        float cx = (float)rng_int(r, margin, T - 1 - margin), cy = (float)rng_int(r, margin, T - 1 - margin);
+        struct Lobe { float x, y, rx, ry; } lobes[3];
+        for (Lobe& l : lobes) {
+            float ang = rng_float(r, 0, 6.2831853f), d = size * rng_float(r, 0.f, 0.6f);
+            l = {cx + std::cos(ang) * d, cy + std::sin(ang) * d * 0.7f, size * rng_float(r, 0.5f, 0.9f),
+                 size * rng_float(r, 0.35f, 0.65f)};
+        }
+        for (int y = 0; y < T; y++)
+            for (int x = 0; x < T; x++) {
+                float best = 9;
+                for (const Lobe& l : lobes) {
+                    float dx = (x + 0.5f - l.x) / l.rx, dy = (y + 0.5f - l.y) / l.ry;
+                    best = std::min(best, dx * dx + dy * dy);
+                }
+                if (best > 1.35f) continue;
+                if (furrows) {  // tilled soil: the patch stays between the furrow lines
+                    int f = y % 16;
+                    if (f <= 1 || f >= 14) continue;
+                }
+                bool rim = best > 0.8f;
+                if (rim && (x + y) % 2) continue;  // a dithered edge, the pixel-art way
+                Rgba keep = image_at(t, x, y);
+                bool grit = keep.r == s[3].r && keep.g == s[3].g && keep.b == s[3].b;
+                if (grit) continue;  // stones stay on top
+                image_at(t, x, y) = dry ? (rim ? s[2] : s[3]) : (rim ? s[1] : s[0]);
+            }
+    }
 }
 
 static Rgba dirt_pixel(int x, int y) { return soil_pixel(dirt_shades, x, y, 101); }
@@ -73,9 +116,10 @@ static Image plain_strip(bool dark) {
         Image t = image_make(T, T);
         for (int y = 0; y < T; y++)
             for (int x = 0; x < T; x++) image_at(t, x, y) = dark ? dark_pixel(x, y) : dirt_pixel(x, y);
-        // variant details stay 8 pixels clear of the edges so every variant meets every other
+        // variant details stay clear of the edges so every variant meets every other
         Rng r{(uint32_t)(dark ? 0xDA4C0 : 0xD147) + v * 7919};
         const Rgba* s = dark ? dark_shades : dirt_shades;
+        soil_blotches(t, v, s, r, dark);
         if (v == 1 || v == 3)
             for (int i = 0; i < 3; i++) pebble(t, rng_int(r, 10, 52), rng_int(r, 10, 52), rng_int(r, 1, 2), s);
         if (v == 2) {  // a buried root
