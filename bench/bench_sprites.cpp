@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/app.h"
+#include "core/process.h"
 #include "assets/assets.h"
 #include "render/draw.h"
 #include "render/frame.h"

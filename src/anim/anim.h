@@ -82,3 +82,7 @@ template <typename E>
 String build_clip_name(const E* entity) {
     return clip_name_for((int32_t)entity->category, (int32_t)entity->growth_stage, (int32_t)entity->state);
 }
+
+// ---- loader (cached by name; a null folder picks the default) ----
+
+AnimGroup* load_anim_group(const char* name, const void* options, const char* folder);  // textures/

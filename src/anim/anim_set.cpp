@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "anim/anim.h"
-#include "app/app.h"
+#include "assets/assets.h"
+#include "core/process.h"
 
 // ---- state ----
 
@@ -159,4 +160,18 @@ void anim_group_destroy(AnimGroup* group) {
         if (group->slots && group->occupied(i)) group->slots[i].value.frames.free();
     group->free();
     free(group);
+}
+
+// ---- loader ----
+
+template <> Asset<AnimGroup*>::~Asset() { anim_group_destroy(value); }
+
+AnimGroup* load_anim_group(const char* name, const void*, const char* folder) {
+    AnimGroup* cached = {};
+    if (asset_cached_value(name, &cached)) return cached;
+    AssetBytes found;
+    if (!load_asset_bytes(name, folder, "textures/", &found)) return nullptr;
+    AnimGroup* group = parse_anim_group((const char*)found.bytes, found.size);
+    free(found.owned);
+    return asset_finish(name, &found, group);
 }

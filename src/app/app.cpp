@@ -1,5 +1,5 @@
-// Program lifecycle: the application record, the start-up and shut-down sequences (their
-// order matters: each step uses what the earlier ones opened) and the fatal-error routine.
+// Program lifecycle: the start-up and shut-down sequences (their order matters: each step
+// uses what the earlier ones opened) and the frame's call into the active screen.
 #include "app/app.h"
 
 #include <GL/glew.h>
@@ -7,42 +7,28 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/audio.h"
-#include "app/input.h"
 #include "assets/assets.h"
 #include "assets/pack.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "render/font.h"
+#include "render/frame.h"
 #include "render/renderer.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
 
-AppState App = {
-    "Template Game", "template", 1280, 720, 1280, 720, 60.0f, nullptr, false, nullptr,
-    0, 0, 0, 0, false, false, 0,
-};
 SDL_GLContext gl_context;
-FT_Library freetype_library;
 
-static void show_fatal_box(const char* title, const char* message, SDL_Window* parent) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, parent);
-}
-FatalErrorBoxFn fatal_error_box = show_fatal_box;
-
-void fatal_error(const char* format, ...) {
-    char message[1024] = {};
-    va_list args;
-    va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    // The terminal gets the message too: without a window manager (or over some remote
-    // sessions) the box may never appear, and the player would be left with no word why.
-    fprintf(stderr, "Fatal Error: %s\n", message);
-    fflush(stderr);
-    fatal_error_box("Fatal Error", message, App.window);
-    abort();
+// The frame's call into the screens, which sit above the renderer.
+static void draw_active_screen() {
+    switch (active_screen) {
+    case ScreenMenu: menu_draw(); break;
+    case ScreenGame: game_draw(); break;
+    default: break;
+    }
 }
 
 void app_configure() {
@@ -99,6 +85,7 @@ void startup() {
     if (!freetype_library) fatal_error("Failed to initialize FreeType!");
 
     renderer_init();
+    frame_draw_screen = draw_active_screen;
     menu_load_assets();
 
     App.running = true;

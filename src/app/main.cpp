@@ -3,7 +3,7 @@
 #define SDL_MAIN_HANDLED
 #include "app/app.h"
 #include "app/command_line.h"
-#include "app/window_state.h"
+#include "platform/window_state.h"
 
 int main(int argc, char** argv) {
     int status = command_line_handle(argc, argv);

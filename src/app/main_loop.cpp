@@ -7,17 +7,14 @@
 #include <ctime>
 
 #include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
+#include "platform/audio.h"
+#include "platform/input.h"
 #include "app/main_loop.h"
-#include "app/window_state.h"
+#include "platform/window_state.h"
 #include "assets/assets.h"
 #include "render/frame.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
-
-ScreenId active_screen;
-ScreenId requested_screen;
 
 struct LoopState {
     float accumulator;      // real seconds not yet consumed by steps

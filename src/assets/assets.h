@@ -1,4 +1,4 @@
-// Asset registry and typed loaders. Every asset is fetched by bare file name ("hud.png");
+// Asset registry. Every asset is fetched by bare file name ("hud.png");
 // the first request loads it from the pack or the loose tree and caches it under that name,
 // later requests hit the cache. Nothing is evicted before shut-down.
 #pragma once
@@ -91,12 +91,32 @@ bool load_asset_bytes(const char* name, const char* folder, const char* default_
 void register_asset(AssetBase* asset);  // caches it under its name and prints the line
 void release_assets();                   // destroys every cached asset (shut-down)
 
-// ---- typed loaders: (name, options, folder); a null folder picks the default ----
+// Step one of every typed loader: a cached name answers at once. An entry of another type
+// reads as zero rather than being reinterpreted.
+template <typename T>
+bool asset_cached_value(const char* name, T* out) {
+    AssetBase* cached = asset_lookup(name);
+    if (!cached) return false;
+    auto* typed = dynamic_cast<Asset<T>*>(cached);
+    *out = typed ? typed->value : T{};
+    return true;
+}
 
-Texture__Type* load_texture(const char* name, const void* options, const char* folder);       // textures/
-AnimGroup* load_anim_group(const char* name, const void* options, const char* folder);        // textures/
-Sound__Type* load_sound(const char* name, const void* options, const char* folder);           // sounds/
-Music__Type* load_music(const char* name, const void* options, const char* folder);           // music/
-Shader__Type* load_shader(const char* name, const void* options, const char* folder);         // shaders/glsl/
-TrueTypeFont__Type* load_font(const char* name, const void* options, const char* folder);     // fonts_ttf/; options: FontConfig
-LevelBMP load_level_bitmap(const char* name, const void* options, const char* folder);        // levels/
+// Shared tail of every typed loader: builds the record around a value made from the bytes.
+template <typename T>
+T asset_finish(const char* name, AssetBytes* found, T value) {
+    Asset<T>* asset = new Asset<T>();
+    asset->name = String::from(name);
+    asset->path = found->from_pack ? found->relative_path : found->full_path;
+    (found->from_pack ? found->full_path : found->relative_path).free();
+    asset->size = found->size;
+    asset->from_pack = found->from_pack;
+    asset->value = value;
+    register_asset(asset);
+    return value;
+}
+
+// Typed loaders, (name, options, folder) with a null folder picking the default one, belong
+// to the layers that own the types: load_texture and load_shader (render/renderer.h),
+// load_font (render/font.h), load_sound and load_music (platform/audio.h), load_anim_group
+// (anim/anim.h), load_level_bitmap (game/level.h).

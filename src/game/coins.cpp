@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "anim/effects.h"
-#include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
+#include "core/process.h"
+#include "platform/audio.h"
+#include "platform/input.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 #include "game/level.h"

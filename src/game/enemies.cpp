@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "anim/effects.h"
-#include "app/audio.h"
+#include "platform/audio.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 

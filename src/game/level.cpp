@@ -3,13 +3,16 @@
 // generator is seeded before building so one picture always gives the same field.
 #include "game/level.h"
 
+#include <stb/stb_image.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 
 #include "anim/effects.h"
-#include "app/app.h"
+#include "core/process.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/tools.h"
@@ -254,4 +257,24 @@ int64_t game_start() {
     if (game_screen_hooks.reset) game_screen_hooks.reset();
     requested_screen = ScreenGame;
     return home_tree;
+}
+
+// ---- loader ----
+
+template <> Asset<LevelBMP>::~Asset() {
+    free(value.pixels);
+    value = LevelBMP{};
+}
+
+LevelBMP load_level_bitmap(const char* name, const void*, const char* folder) {
+    LevelBMP cached = {};
+    if (asset_cached_value(name, &cached)) return cached;
+    AssetBytes found;
+    if (!load_asset_bytes(name, folder, "levels/", &found)) return LevelBMP{};
+    int w = 0, h = 0, channels = 0;
+    LevelBMP level = {};
+    uint8_t* pixels = stbi_load_from_memory(found.bytes, (int)found.size, &w, &h, &channels, 4);
+    free(found.owned);
+    if (pixels) level = LevelBMP{w, h, pixels};
+    return asset_finish(name, &found, level);
 }

@@ -142,3 +142,7 @@ extern LevelLoadFn level_load_hook;
 extern ReseedFn level_reseed_hook;
 
 int64_t game_start();  // new game on "level00.png"; returns the home tree's pool index
+
+// ---- loader (cached by name; a null folder picks the default) ----
+
+LevelBMP load_level_bitmap(const char* name, const void* options, const char* folder);  // levels/

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "anim/effects.h"
-#include "app/audio.h"
+#include "platform/audio.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 

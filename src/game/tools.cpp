@@ -13,14 +13,13 @@
 #include <iterator>
 #include <utility>
 
-#include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
+#include "core/process.h"
+#include "platform/audio.h"
+#include "platform/input.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
 #include "render/frame.h"
-#include "screens/ui.h"
 
 // ---- constants ----
 
@@ -356,7 +355,8 @@ void player_input_step(float dt) {
     if (paused && *paused) return;
 
     Vec2 pause = pause_button_centre();
-    if (paused && ui_icon_button(pause.x, pause.y)) {  // the HUD draws it with the same square
+    if (paused && ui_icon_hit(pause.x, pause.y)) {  // the HUD draws it with the same square
+        play_sound_named("click.wav");                // as every icon button's click
         *paused = true;
         Mix_PauseMusic();
         play_sound_named("pause.wav");

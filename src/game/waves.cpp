@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "app/audio.h"
+#include "platform/audio.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity.h"

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app.h"
 #include "assets/assets.h"
+#include "core/process.h"
+
+FT_Library freetype_library;  // opened by start-up, closed by shut-down
 
 static const uint32_t default_size = 12;
 static const GlyphRange default_range = {32, 126};
@@ -193,4 +195,18 @@ SizeMetrics font_metrics(const TrueTypeFont__Type* font) {
 Glyph font_glyph(const TrueTypeFont__Type* font, uint16_t code) {
     const Glyph* g = font ? font->glyph_table.find(GlyphKey{font->current_size, code}) : nullptr;
     return g ? *g : Glyph{};
+}
+
+// ---- loader ----
+
+template <> Asset<TrueTypeFont__Type*>::~Asset() { font_destroy(value); }
+
+TrueTypeFont__Type* load_font(const char* name, const void* options, const char* folder) {
+    TrueTypeFont__Type* cached = {};
+    if (asset_cached_value(name, &cached)) return cached;
+    AssetBytes found;
+    if (!load_asset_bytes(name, folder, "fonts_ttf/", &found)) return nullptr;
+    // The font keeps reading its bytes and owns a disk image from here on.
+    TrueTypeFont__Type* font = font_create(found.bytes, found.size, found.from_pack, options);
+    return asset_finish(name, &found, font);
 }

@@ -10,6 +10,9 @@
 
 struct Texture__Type;
 typedef struct FT_FaceRec_* FT_Face;
+typedef struct FT_LibraryRec_* FT_Library;
+
+extern FT_Library freetype_library;  // the FreeType library every face opens from; start-up opens it
 
 enum { FONT_ATLAS_SIZE = 2048 };   // atlas edge in pixels
 enum { FONT_GLYPH_SPACING = 4 };   // clear pixels between glyphs and between shelves
@@ -91,3 +94,7 @@ void font_upload_atlas(TrueTypeFont__Type* font);              // (re)creates at
 
 SizeMetrics font_metrics(const TrueTypeFont__Type* font);  // of current_size; zeros when not baked
 Glyph font_glyph(const TrueTypeFont__Type* font, uint16_t code);  // at current_size; zeros when not baked
+
+// ---- loader (cached by name; a null folder picks the default) ----
+
+TrueTypeFont__Type* load_font(const char* name, const void* options, const char* folder);  // fonts_ttf/; options: FontConfig

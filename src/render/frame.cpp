@@ -7,11 +7,9 @@
 
 #include <cstring>
 
-#include "app/app.h"
-#include "app/input.h"
+#include "core/process.h"
+#include "platform/input.h"
 #include "assets/assets.h"
-#include "screens/game_screen.h"
-#include "screens/menu.h"
 
 // Cursor cells of "hud.png" (128-pixel squares in the row at y 256).
 static const Rect cursor_cells[] = {
@@ -20,6 +18,7 @@ static const Rect cursor_cells[] = {
 };
 
 CursorState cursor;
+FrameScreenDrawFn frame_draw_screen;
 // Set again by the menu's start-up; starting at 2.0 keeps the cursor visible before that.
 float ui_scale = 2.0f;
 
@@ -66,10 +65,32 @@ void draw_frame() {
     mat4_ortho(renderer.projection, 0.0f, (float)w, 0.0f, (float)h);  // window pixels, y down
     mat4_identity(renderer.view);
 
-    switch (active_screen) {
-    case ScreenMenu: menu_draw(); break;
-    case ScreenGame: game_draw(); break;
-    default: break;
-    }
+    if (frame_draw_screen) frame_draw_screen();
     cursor_draw();
+}
+
+// ---- hit rules ----
+
+bool ui_point_in(float px, float py, float left, float top, float right, float bottom) {
+    return px >= left && px < right && py >= top && py < bottom;
+}
+
+bool ui_mouse_in(float left, float top, float right, float bottom) {
+    return ui_point_in(Input.mouse_x, Input.mouse_y, left, top, right, bottom);
+}
+
+float ui_icon_size() { return 128.0f * ui_scale * 0.25f; }  // a "hud.png" cell at the interface scale
+
+bool ui_mouse_in_icon(float cx, float cy) {
+    float half = ui_icon_size() / 2.0f;
+    return ui_mouse_in(cx - half, cy - half, cx + half, cy + half);
+}
+
+bool ui_mouse_clicked_in(float left, float top, float right, float bottom) {
+    return mouse_pressed(MOUSE_LEFT) && ui_mouse_in(left, top, right, bottom);
+}
+
+bool ui_icon_hit(float x, float y) {
+    float half = ui_icon_size() / 2.0f;
+    return ui_mouse_clicked_in(x - half, y - half, x + half, y + half);
 }

@@ -26,4 +26,21 @@ extern CursorState cursor;
 extern float ui_scale;  // interface scale: 2.0 for the whole run
 
 void cursor_reset();  // default pointer (start of every step)
+// The screens sit above the renderer: the program's start-up hands the frame the call that
+// draws whichever screen is active (null: only the clear and the cursor).
+using FrameScreenDrawFn = void (*)();
+extern FrameScreenDrawFn frame_draw_screen;
 void draw_frame();    // the one drawing entry; the main loop swaps right after it
+
+// ---- hit rules (the one helper every control and the HUD's squares use) ----
+
+// Half-open: left and top edges inside, right and bottom edges outside, so neighbouring
+// controls never both claim a pixel row.
+bool ui_point_in(float px, float py, float left, float top, float right, float bottom);
+bool ui_mouse_in(float left, float top, float right, float bottom);  // the snapshot's mouse point
+float ui_icon_size();                     // 128 × ui_scale × 0.25 = 64 pixels at every window size
+bool ui_mouse_in_icon(float cx, float cy);                           // icon square centred on (cx, cy)
+// A click is the left button going down this step (down now, up in the previous snapshot)
+// with the mouse inside; holding the button while moving onto a control never clicks.
+bool ui_mouse_clicked_in(float left, float top, float right, float bottom);
+bool ui_icon_hit(float x, float y);  // a click inside the icon square centred on (x, y), silently

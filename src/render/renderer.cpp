@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "core/process.h"
 #include "assets/assets.h"
 
 RendererState renderer;

@@ -81,3 +81,10 @@ void mat4_identity(float m[16]);
 // Orthographic projection mapping left..right and top..bottom onto the clip square, z 0..1;
 // (0, w, 0, h) gives window pixels with y downwards.
 void mat4_ortho(float m[16], float left, float right, float top, float bottom);
+
+// ---- loaders (cached by name; a null folder picks the default) ----
+
+struct Texture__Type;
+struct Shader__Type;
+Texture__Type* load_texture(const char* name, const void* options, const char* folder);  // textures/
+Shader__Type* load_shader(const char* name, const void* options, const char* folder);    // shaders/glsl/

@@ -14,7 +14,7 @@
 
 #include "anim/anim.h"
 #include "anim/effects.h"
-#include "app/input.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "game/entity.h"
 #include "game/level.h"

@@ -12,10 +12,10 @@
 #include <cstdlib>
 
 #include "anim/effects.h"
-#include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
-#include "app/window_state.h"
+#include "core/process.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/window_state.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity.h"

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/input.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "game/level.h"
 #include "game/tools.h"

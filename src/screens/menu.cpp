@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
+#include "core/process.h"
+#include "platform/audio.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "core/version.h"

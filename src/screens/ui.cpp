@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 
-#include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
-#include "app/window_state.h"
+#include "core/process.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/window_state.h"
 #include "assets/assets.h"
 #include "render/draw.h"
 #include "render/font.h"
@@ -131,8 +131,6 @@ void ui_window_size(float* w, float* h) {
     *h = (float)ih;
 }
 
-float ui_icon_size() { return HUD_CELL * icon_scale(); }
-
 void ui_update_menu_frame() {
     float ww, wh;
     ui_window_size(&ww, &wh);
@@ -155,23 +153,6 @@ UiTextBox ui_layout_text_window(const char* text, float y_fraction, float* runni
 }
 
 // ---- hit rules ----
-
-bool ui_point_in(float px, float py, float left, float top, float right, float bottom) {
-    return px >= left && px < right && py >= top && py < bottom;
-}
-
-bool ui_mouse_in(float left, float top, float right, float bottom) {
-    return ui_point_in(Input.mouse_x, Input.mouse_y, left, top, right, bottom);
-}
-
-bool ui_mouse_in_icon(float cx, float cy) {
-    float half = ui_icon_size() / 2.0f;
-    return ui_mouse_in(cx - half, cy - half, cx + half, cy + half);
-}
-
-bool ui_mouse_clicked_in(float left, float top, float right, float bottom) {
-    return mouse_pressed(MOUSE_LEFT) && ui_mouse_in(left, top, right, bottom);
-}
 
 // ---- text buttons ----
 
@@ -196,11 +177,6 @@ void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t fo
 }
 
 // ---- icons ----
-
-bool ui_icon_hit(float x, float y) {
-    float half = ui_icon_size() / 2.0f;
-    return ui_mouse_clicked_in(x - half, y - half, x + half, y + half);
-}
 
 bool ui_icon_button(float x, float y) {
     if (!ui_icon_hit(x, y)) return false;

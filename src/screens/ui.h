@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "render/frame.h"
 #include "render/renderer.h"
 
 struct Texture__Type;
@@ -56,23 +57,16 @@ struct UiTextBox {
 };
 
 void ui_window_size(float* w, float* h);  // the window's client size; headless: App's configured size
-float ui_icon_size();                     // 128 × ui_scale × 0.25 = 64 pixels at every window size
 void ui_update_menu_frame();              // menu_frame from the current window size
 // A line centred in the frame. y_fraction ≤ −1 puts it 1.3 line heights (of the current
 // size) under the line at *running_position; the running position becomes its fraction.
 UiTextBox ui_layout_text(const char* text, float y_fraction, float* running_position);
 UiTextBox ui_layout_text_window(const char* text, float y_fraction, float* running_position);  // the window in place of the frame
 
-// ---- hit rules (the one helper every control uses) ----
+// ---- hit rules ----
 
-// Half-open: left and top edges inside, right and bottom edges outside, so neighbouring
-// controls never both claim a pixel row.
-bool ui_point_in(float px, float py, float left, float top, float right, float bottom);
-bool ui_mouse_in(float left, float top, float right, float bottom);  // the snapshot's mouse point
-bool ui_mouse_in_icon(float cx, float cy);                           // icon square centred on (cx, cy)
-// A click is the left button going down this step (down now, up in the previous snapshot)
-// with the mouse inside; holding the button while moving onto a control never clicks.
-bool ui_mouse_clicked_in(float left, float top, float right, float bottom);
+// The hit rules every control uses (ui_point_in and its kin, ui_icon_size, ui_icon_hit) live
+// with the interface scale in render/frame.h, where the game's own HUD squares use them too.
 
 // ---- text buttons (frame-relative, then window-relative) ----
 
@@ -85,7 +79,6 @@ void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t fo
 
 // ---- icons from "hud.png", drawn at ui_scale × 0.25 ----
 
-bool ui_icon_hit(float x, float y);                            // left click inside the square, silently
 bool ui_icon_button(float x, float y);                         // ui_icon_hit, and plays the click
 void ui_icon_button_draw(HudCell cell, float x, float y);      // the cell below while hovered
 void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on);  // the cell below while off; no hover look

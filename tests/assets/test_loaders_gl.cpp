@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "assets/assets.h"
+#include "render/renderer.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
 

@@ -12,6 +12,8 @@
 #include "app/app.h"
 #include "assets/assets.h"
 #include "assets/pack.h"
+#include "game/level.h"
+#include "platform/audio.h"
 #include "support/test_support.h"
 
 namespace {

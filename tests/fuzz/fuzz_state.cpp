@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
-#include "app/audio.h"
-#include "app/window_state.h"
+#include "core/process.h"
+#include "platform/audio.h"
+#include "platform/window_state.h"
 #include "fuzz/fuzz_targets.h"
 
 static bool same_record(const WindowStateRecord& a, const WindowStateRecord& b) {

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "assets/assets.h"
+#include "render/font.h"
 
 SDL_Window* RenderTest::window;
 static SDL_GLContext context;

@@ -2,7 +2,7 @@
 #include <GL/glew.h>
 
 #include "app/app.h"
-#include "app/input.h"
+#include "platform/input.h"
 #include "render/frame.h"
 #include "render/render_fixture.h"
 

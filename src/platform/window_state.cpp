@@ -1,15 +1,15 @@
 // Window-state file and fullscreen switch. The file lives in state_folder(): beside the
 // executable for a build-tree run, in the player's preference folder for an installed game.
-#include "app/window_state.h"
+#include "platform/window_state.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/audio.h"
-#include "app/state_folder.h"
+#include "core/process.h"
+#include "platform/audio.h"
+#include "platform/state_folder.h"
 
 static void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));

@@ -1,6 +1,6 @@
 // The per-user home of the game's written files, decided by where load_pack found the assets:
 // that is what tells a build tree from an installed game.
-#include "app/state_folder.h"
+#include "platform/state_folder.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "core/process.h"
 
 StateFolder state_home;
 

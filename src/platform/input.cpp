@@ -1,5 +1,5 @@
 // Input snapshot: scancode table, per-step sampling and the pressed-edge queries.
-#include "app/input.h"
+#include "platform/input.h"
 
 #include <cstring>
 

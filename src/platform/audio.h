@@ -29,3 +29,9 @@ void set_music_volume(float v);
 // that the faded-out piece finished. The mixer's own callback only raises a flag, because
 // calling the mixer from its callback (or under a lock it also takes) deadlocks.
 void audio_update();
+
+// ---- loaders (cached by name; a null folder picks the default) ----
+
+// Without an audio device the handles exist and play nothing.
+Sound__Type* load_sound(const char* name, const void* options, const char* folder);  // sounds/
+Music__Type* load_music(const char* name, const void* options, const char* folder);  // music/

@@ -1,14 +1,19 @@
 // Audio playback and volumes. The music-finished hook runs on the mixer's audio thread (and
 // synchronously inside Mix_HaltMusic); it only sets an atomic flag, and the main thread acts
 // on it at the start of the next step. The pending fields are thus main-thread only.
-#include "app/audio.h"
+#include "platform/audio.h"
 
 #include <SDL_mixer.h>
 
 #include <atomic>
 #include <cstdio>
 
+#include <SDL.h>
+
+#include <cstdlib>
+
 #include "assets/assets.h"
+#include "core/process.h"
 
 AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false};
 
@@ -87,4 +92,63 @@ void set_sound_volume(float v) {
 void set_music_volume(float v) {
     Audio.music_volume = v;
     Mix_VolumeMusic((int)(v * 128.0f));
+}
+
+// ---- loaders ----
+
+template <> Asset<Sound__Type*>::~Asset() {
+    if (value) Mix_FreeChunk(value->chunk);
+    free(value);
+}
+template <> Asset<Music__Type*>::~Asset() {
+    if (value) {
+        Mix_FreeMusic(value->music);  // the stream reads the image until here
+        free(value->file_image);
+    }
+    free(value);
+}
+
+static bool mixer_open() {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
+Sound__Type* load_sound(const char* name, const void*, const char* folder) {
+    Sound__Type* cached = {};
+    if (asset_cached_value(name, &cached)) return cached;
+    AssetBytes found;
+    if (!load_asset_bytes(name, folder, "sounds/", &found)) return nullptr;
+    Sound__Type* sound = (Sound__Type*)calloc(1, sizeof(Sound__Type));
+    if (!sound) fatal_error("Failed to allocate sound!");
+    SDL_RWops* rw = SDL_RWFromConstMem(found.bytes, (int)found.size);
+    if (!rw) fatal_error("Failed to create RWops from data! (%s)", SDL_GetError());
+    // Without an audio device the game runs silent: the handle exists and plays nothing.
+    if (mixer_open()) {
+        sound->chunk = Mix_LoadWAV_RW(rw, 1);
+        if (!sound->chunk) fatal_error("Failed to load sound from data! (%s)", SDL_GetError());
+    } else {
+        SDL_RWclose(rw);
+    }
+    free(found.owned);  // the chunk holds its own decoded samples
+    return asset_finish(name, &found, sound);
+}
+
+Music__Type* load_music(const char* name, const void*, const char* folder) {
+    Music__Type* cached = {};
+    if (asset_cached_value(name, &cached)) return cached;
+    AssetBytes found;
+    if (!load_asset_bytes(name, folder, "music/", &found)) return nullptr;
+    Music__Type* music = (Music__Type*)calloc(1, sizeof(Music__Type));
+    if (!music) fatal_error("Failed to allocate music!");
+    SDL_RWops* rw = SDL_RWFromConstMem(found.bytes, (int)found.size);
+    if (!rw) fatal_error("Failed to create RWops from data! (%s)", SDL_GetError());
+    if (mixer_open()) {
+        music->music = Mix_LoadMUS_RW(rw, 1);
+        if (!music->music) fatal_error("Failed to load music from data! (%s)", SDL_GetError());
+    } else {
+        SDL_RWclose(rw);
+    }
+    music->file_image = found.owned;  // streamed while playing: kept until the asset dies
+    return asset_finish(name, &found, music);
 }

@@ -1,0 +1,32 @@
+// The process record and the fatal-error routine.
+#include "core/process.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+AppState App = {
+    "Template Game", "template", 1280, 720, 1280, 720, 60.0f, nullptr, false, nullptr,
+    0, 0, 0, 0, false, false, 0,
+};
+ScreenId active_screen;
+ScreenId requested_screen;
+
+static void show_fatal_box(const char* title, const char* message, SDL_Window* parent) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, parent);
+}
+FatalErrorBoxFn fatal_error_box = show_fatal_box;
+
+void fatal_error(const char* format, ...) {
+    char message[1024] = {};
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    // The terminal gets the message too: without a window manager (or over some remote
+    // sessions) the box may never appear, and the player would be left with no word why.
+    fprintf(stderr, "Fatal Error: %s\n", message);
+    fflush(stderr);
+    fatal_error_box("Fatal Error", message, App.window);
+    abort();
+}

@@ -1,0 +1,47 @@
+// The process record every layer may read: the application record (titles, window handle and
+// sizes, base path, step count), the top-level screen slots, and the fatal-error routine with
+// its message-box seam. It sits at the bottom so that no layer has to look up to the program's
+// entry to learn the window size or to give up.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// ---- application record (lives for the whole process) ----
+
+struct AppState {
+    const char* title;       // window title
+    const char* short_name;  // nothing reads it; kept for the record's shape
+    int32_t window_width, window_height;          // initial client size
+    int32_t min_window_width, min_window_height;  // the window never shrinks below this
+    float tick_rate;                              // fixed update steps per second
+    SDL_Window* window;
+    bool running;            // the main loop runs while set
+    char* base_path;         // executable's folder with a trailing separator (SDL_free at exit)
+    int32_t windowed_x, windowed_y, windowed_width, windowed_height;  // bounds before fullscreen
+    bool maximized;          // tracked from window events
+    bool fullscreen;         // refreshed from the window flags every pass
+    uint64_t step_count;     // fixed steps run so far
+};
+
+extern AppState App;
+
+// ---- top-level screens ----
+
+enum ScreenId : int32_t { ScreenMenu = 0, ScreenGame = 1 };
+
+extern ScreenId active_screen;     // whose update and drawing run
+extern ScreenId requested_screen;  // written by screens; applied at the start of the next step
+
+// ---- fatal errors ----
+
+// Formats into 1024 bytes (longer messages are cut to 1023 characters), writes the text to
+// standard error, shows it in a "Fatal Error" box over the window and aborts without shut-down
+// or state save.
+[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The message box seam: tests replace it, because a real box under a headless X server
+// waits for a click forever.
+using FatalErrorBoxFn = void (*)(const char* title, const char* message, SDL_Window* parent);
+extern FatalErrorBoxFn fatal_error_box;
