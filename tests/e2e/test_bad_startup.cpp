@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/window_state.h"
+#include "platform/window_state.h"
 #include "support/game_process.h"
 #include "support/test_support.h"
 

@@ -80,14 +80,22 @@ Layout measure_layout() {
     return l;
 }
 
+// The 16-bit samples in a byte range of the captured audio (stereo frames kept whole).
+std::vector<int16_t> captured_samples(const std::string& path, uint64_t from, uint64_t to) {
+    std::vector<int16_t> samples;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return samples;
+    fseek(f, (long)(from & ~3ull), SEEK_SET);
+    samples.resize((to - from) / 2);
+    samples.resize(fread(samples.data(), 2, samples.size(), f));
+    fclose(f);
+    return samples;
+}
+
 // RMS of 16-bit samples in a byte range of the captured audio.
 double audio_rms(const std::string& path, uint64_t from, uint64_t to) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    fseek(f, (long)(from & ~3ull), SEEK_SET);
-    std::vector<int16_t> samples((to - from) / 2);
-    size_t n = fread(samples.data(), 2, samples.size(), f);
-    fclose(f);
+    std::vector<int16_t> samples = captured_samples(path, from, to);
+    size_t n = samples.size();
     double sum = 0;
     for (size_t i = 0; i < n; i++) sum += (double)samples[i] * samples[i];
     return n ? std::sqrt(sum / (double)n) : 0;
@@ -140,12 +148,8 @@ double colourfulness(const Picture& p, Region r) {
 // Energy above a few kHz (first differences), per sample: the bell and the other effects are
 // bright, the music below them mostly is not.
 double bright_energy(const std::string& path, uint64_t from, uint64_t to) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    fseek(f, (long)(from & ~3ull), SEEK_SET);
-    std::vector<int16_t> samples((to - from) / 2);
-    size_t n = fread(samples.data(), 2, samples.size(), f);
-    fclose(f);
+    std::vector<int16_t> samples = captured_samples(path, from, to);
+    size_t n = samples.size();
     double sum = 0;
     for (size_t i = 2; i < n; i++) {
         double d = (double)samples[i] - samples[i - 2];  // same channel, one frame apart

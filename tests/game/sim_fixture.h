@@ -17,7 +17,7 @@
 #include "anim/anim.h"
 #include "anim/effects.h"
 #include "app/app.h"
-#include "app/input.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity.h"

@@ -15,7 +15,7 @@
 
 #include "anim/effects.h"
 #include "app/app.h"
-#include "app/input.h"
+#include "platform/input.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
@@ -87,8 +87,35 @@ inline void sample_input(const StepInput& in) {
 // constant-initialised, so this copy sees the game's own value).
 inline const ReseedFn clock_reseed = level_reseed_hook;
 
-// The picture the fixture's garden is built from by game_start.
+// The picture the fixtures' garden is built from by game_start, and the tileset sizes it is
+// built with (null: the tilesets' own textures).
 inline LevelPicture* fixture_picture = nullptr;
+inline const TilesetSize* fixture_sheets = nullptr;
+
+// The garden every field fixture (headless or drawn) plays on: game_start builds `picture`
+// with `sheets` on Normal, from clean input and field view, the generator seeded and no clock
+// reseed. The game screen's hooks are the caller's to set before.
+inline void fixture_garden_hooks(LevelPicture* picture, const TilesetSize* sheets) {
+    fixture_picture = picture;
+    fixture_sheets = sheets;
+    level_reseed_hook = [] { rng::srand(12345); };
+    level_load_hook = [](const char*, uint32_t seed) { level_build(fixture_picture->bitmap, seed, fixture_sheets); };
+}
+inline int64_t fixture_garden_start(LevelPicture* picture, const TilesetSize* sheets) {
+    memset(&Input, 0, sizeof Input);
+    difficulty = difficulty_normal;
+    field_view = FieldView{};
+    fixture_garden_hooks(picture, sheets);
+    return game_start();
+}
+// Puts back the game's own level loader and reseed, and clears the game screen's hooks.
+inline void fixture_garden_end() {
+    level_load_hook = level_load;
+    level_reseed_hook = clock_reseed;
+    fixture_picture = nullptr;
+    fixture_sheets = nullptr;
+    game_screen_hooks = GameScreenHooks{};
+}
 
 // A fresh game on a small all-grass garden (or the picture given), on Normal, with the
 // generator seeded and no clock reseed; no window, no textures, no game screen. The mixer is
@@ -112,20 +139,11 @@ protected:
         App.window = nullptr;
         App.window_width = 1280;
         App.window_height = 720;
-        memset(&Input, 0, sizeof Input);
-        difficulty = difficulty_normal;
         game_screen_hooks = GameScreenHooks{};
-        field_view = FieldView{};
-        level_reseed_hook = [] { rng::srand(12345); };
-        fixture_picture = &picture;
-        level_load_hook = [](const char*, uint32_t seed) { level_build(fixture_picture->bitmap, seed, AUTO_SHEETS); };
-        home_tree = game_start();
+        home_tree = fixture_garden_start(&picture, AUTO_SHEETS);
     }
     void TearDown() override {
-        level_load_hook = level_load;
-        level_reseed_hook = clock_reseed;
-        fixture_picture = nullptr;
-        game_screen_hooks = GameScreenHooks{};
+        fixture_garden_end();
         fatal_error_box = saved_fatal_error_box;
         Mix_HaltChannel(-1);
         Mix_HaltMusic();

@@ -11,12 +11,11 @@
 #include "app/app.h"
 #include "assets/assets.h"
 #include "render/font.h"
+#include "support/gl_window.h"
 
 SDL_Window* RenderTest::window;
-static SDL_GLContext context;
-static GLuint framebuffer, colour_buffer;
+static GlFrame frame;
 static std::vector<Texture__Type*> fixture_textures;
-static char* saved_base_path;
 static SDL_Window* saved_app_window;
 
 std::ostream& operator<<(std::ostream& out, const Box& b) {
@@ -26,82 +25,29 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p) {
     return out << "(" << (int)p.r << ", " << (int)p.g << ", " << (int)p.b << ", " << (int)p.a << ")";
 }
 
-// A real message box under Xvfb waits for a click forever: print and let abort() follow.
-static void print_fatal_box(const char* title, const char* message, SDL_Window*) {
-    fprintf(stderr, "%s: %s\n", title, message);
-}
-
 void RenderTest::SetUpTestSuite() {
-    fatal_error_box = print_fatal_box;
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window = SDL_CreateWindow("render test", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    context = SDL_GL_CreateContext(window);
-    ASSERT_NE(context, nullptr) << SDL_GetError();
-    glewExperimental = GL_TRUE;
-    glewInit();
-
-    // Assets come from the loose tree, found two levels above <build>/bin like the game's.
-    saved_base_path = App.base_path;
     saved_app_window = App.window;
-    App.base_path = (char*)VW_BINARY_DIR "/bin/";
+    bool opened = frame.open("render test", W, H, W, H);
+    window = frame.window;
     App.window = window;
-
-    renderer = RendererState{};
-    renderer_gl_setup();
-    renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
-    FT_Init_FreeType(&freetype_library);
-    renderer_init();
-    ASSERT_NE(renderer.basic_shader, nullptr);
-    ASSERT_NE(renderer.text_shader, nullptr);
-
-    // A hidden window's own buffers may not be rendered to: draw offscreen instead.
-    glGenTextures(1, &colour_buffer);
-    glBindTexture(GL_TEXTURE_2D, colour_buffer);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_buffer, 0);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    ASSERT_TRUE(opened);
 }
 
 void RenderTest::TearDownTestSuite() {
-    // A set-up that failed before the context existed (no X display, the server's client
-    // limit reached) has nothing of GL to release, and no GL entry points to call.
-    if (!context) {
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
-        return;
-    }
-    for (Texture__Type* t : fixture_textures) {
-        glDeleteTextures(1, &t->texture_id);
-        free(t);
+    if (frame.context) {
+        for (Texture__Type* t : fixture_textures) {
+            glDeleteTextures(1, &t->texture_id);
+            free(t);
+        }
     }
     fixture_textures.clear();
-    release_assets();  // the shaders: their programs die with this context
-    renderer_shutdown();
-    FT_Done_FreeType(freetype_library);
-    freetype_library = nullptr;
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &colour_buffer);
-    renderer_gl_shutdown();
-    renderer = RendererState{};
-    SDL_GL_DeleteContext(context);
-    context = nullptr;
-    SDL_DestroyWindow(window);
+    frame.close();
     window = nullptr;
-    App.base_path = saved_base_path;
     App.window = saved_app_window;
-    // SDL stays initialised: under Xvfb a second SDL_Init after SDL_Quit in one process
-    // fails with "x11 not available", and the next suite would lose its window.
 }
 
 void RenderTest::SetUp() {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, W, H);
+    frame.bind(W, H);
     clear_frame();
     mat4_ortho(renderer.projection, 0.0f, (float)W, 0.0f, (float)H);
     mat4_identity(renderer.view);
@@ -155,6 +101,12 @@ Texture__Type* RenderTest::make_texture(int w, int h, const std::function<Pixel(
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) pixels[y * w + x] = texel(x, y);
     auto* t = (Texture__Type*)calloc(1, sizeof(Texture__Type));
+    upload_texture(t, w, h, pixels);
+    fixture_textures.push_back(t);
+    return t;
+}
+
+void RenderTest::upload_texture(Texture__Type* t, int w, int h, const std::vector<Pixel>& pixels) {
     glGenTextures(1, &t->texture_id);
     glBindTexture(GL_TEXTURE_2D, t->texture_id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -165,8 +117,6 @@ Texture__Type* RenderTest::make_texture(int w, int h, const std::function<Pixel(
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     t->width = (float)w;
     t->height = (float)h;
-    fixture_textures.push_back(t);
-    return t;
 }
 
 uint8_t* RenderTest::read_font_file(uint64_t* size) {

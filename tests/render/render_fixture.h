@@ -47,6 +47,8 @@ class RenderTest : public ::testing::Test {
 
     // An RGBA texture with nearest filtering, filled from texel(x, y); freed at suite end.
     static Texture__Type* make_texture(int w, int h, const std::function<Pixel(int, int)>& texel);
+    // Gives t a new nearest-filtered GL texture of these pixels (w × h, top row first).
+    static void upload_texture(Texture__Type* t, int w, int h, const std::vector<Pixel>& pixels);
     // The interface font file's bytes in a malloc'd image (font_create takes it over).
     static uint8_t* read_font_file(uint64_t* size);
 

@@ -17,8 +17,8 @@
 
 #include "anim/effects.h"
 #include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
+#include "platform/audio.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity.h"
@@ -54,16 +54,7 @@ inline Texture__Type* cache_texture(const char* name, int w, int h, const std::f
         asset->value = t = (Texture__Type*)calloc(1, sizeof(Texture__Type));
         register_asset(asset);
     }
-    glGenTextures(1, &t->texture_id);
-    glBindTexture(GL_TEXTURE_2D, t->texture_id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    t->width = (float)w;
-    t->height = (float)h;
+    RenderTest::upload_texture(t, w, h, pixels);
     return t;
 }
 
@@ -97,7 +88,6 @@ inline Pixel hud_texel(int x, int y) {
 }
 
 // The picture the screen fixture's garden is built from (PLAIN tilesets: 1280 x 256 sheets).
-inline LevelPicture* screen_picture = nullptr;
 
 class ScreenTest : public RenderTest {
   protected:
@@ -123,9 +113,7 @@ class ScreenTest : public RenderTest {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         font_destroy(ui.font);
         ui.font = nullptr;
-        game_screen_hooks = GameScreenHooks{};
-        level_load_hook = level_load;
-        level_reseed_hook = clock_reseed;
+        fixture_garden_end();
         effects_clear();
         level_free();
         RenderTest::TearDownTestSuite();
@@ -133,9 +121,6 @@ class ScreenTest : public RenderTest {
 
     void SetUp() override {
         RenderTest::SetUp();
-        memset(&Input, 0, sizeof Input);
-        difficulty = difficulty_normal;
-        field_view = FieldView{};
         App.fullscreen = false;
         // Flat tilesets: dirt red, dark dirt blue, grass green; the border and shadow white.
         cache_flat_texture("tileset/dirt.png", 1280, 256, {200, 0, 0, 255});
@@ -146,12 +131,9 @@ class ScreenTest : public RenderTest {
         cache_texture("hud.png", 2048, 640, hud_texel);
         install_default_clips();
 
-        level_reseed_hook = [] { rng::srand(12345); };
-        screen_picture = &picture;
-        level_load_hook = [](const char*, uint32_t seed) { level_build(screen_picture->bitmap, seed, nullptr); };
         game_screen_install_hooks();
         // The home tree stands at the field's centre, drawn only by tests that file its sheet.
-        home_tree = game_start();
+        home_tree = fixture_garden_start(&picture, nullptr);
         look_at_window_pixels();
     }
 
@@ -163,7 +145,7 @@ class ScreenTest : public RenderTest {
 
     void rebuild(std::initializer_list<const char*> rows) {
         picture = LevelPicture(rows);
-        screen_picture = &picture;
+        fixture_picture = &picture;
         level_build(picture.bitmap, 1, nullptr);
     }
 

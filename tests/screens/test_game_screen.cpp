@@ -5,7 +5,7 @@
 
 #include <SDL_mixer.h>
 
-#include "app/audio.h"
+#include "platform/audio.h"
 #include "app/main_loop.h"
 #include "assets/assets.h"
 #include "assets/pack.h"

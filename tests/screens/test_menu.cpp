@@ -44,9 +44,7 @@ protected:
         opened_urls.clear();
         menu_open_url_hook = [](const char* url) { opened_urls.push_back(url); };
         // game_start builds a small garden without textures.
-        fixture_picture = &picture;
-        level_load_hook = [](const char*, uint32_t seed) { level_build(fixture_picture->bitmap, seed, AUTO_SHEETS); };
-        level_reseed_hook = [] { rng::srand(12345); };
+        fixture_garden_hooks(&picture, AUTO_SHEETS);
         active_screen = requested_screen = ScreenMenu;
         difficulty = difficulty_normal;
         saved_hooks = game_screen_hooks;
@@ -56,9 +54,7 @@ protected:
         Mix_HaltChannel(-1);
         for (Sound__Type& s : flip_sounds) Mix_FreeChunk(s.chunk);
         menu = MenuState{};
-        level_load_hook = level_load;
-        level_reseed_hook = clock_reseed;
-        fixture_picture = nullptr;
+        fixture_garden_end();
         active_screen = requested_screen = ScreenMenu;
         game_screen_hooks = saved_hooks;
         UiTest::TearDown();

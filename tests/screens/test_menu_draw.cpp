@@ -3,8 +3,6 @@
 // arrows, and the scissor that keeps sliding art inside the frame. Screenshots of the title
 // page and the book are left in /tmp for a person to look at.
 #include <GL/glew.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -15,13 +13,14 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/input.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/renderer.h"
 #include "screens/menu.h"
 #include "screens/ui.h"
+#include "support/gl_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,37 +33,16 @@ struct Rgba {
 
 class MenuDrawTest : public ::testing::Test {
 public:
-    static SDL_Window* window;
-    static SDL_GLContext context;
-    static GLuint framebuffer, colour_buffer;
-    static char* saved_base_path;
+    static GlFrame frame;
     static UiState saved_ui;
 
     static void SetUpTestSuite() {
-        install_test_fatal_box();
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window = SDL_CreateWindow("menu draw test", 0, 0, 320, 200, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glewExperimental = GL_TRUE;
-        glewInit();
+        ASSERT_TRUE(frame.open("menu draw test", 320, 200, BUFFER_W, BUFFER_H));
 
         // The intro plays its sounds while it slides.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
         ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
-
-        saved_base_path = App.base_path;
-        App.base_path = (char*)VW_BINARY_DIR "/bin/";
-        renderer = RendererState{};
-        renderer_gl_setup();
-        renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
-        FT_Init_FreeType(&freetype_library);
-        renderer_init();
 
         // The menu's font, as start-up makes it.
         FontConfig config = {};
@@ -76,34 +54,15 @@ public:
         config.sizes.free();
         config.ranges.free();
         ASSERT_NE(ui.font, nullptr);
-
-        // A hidden window's own buffers may not be drawn to: draw offscreen.
-        glGenTextures(1, &colour_buffer);
-        glBindTexture(GL_TEXTURE_2D, colour_buffer);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, BUFFER_W, BUFFER_H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_buffer, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+        frame.bind(BUFFER_W, BUFFER_H);
     }
 
     static void TearDownTestSuite() {
         ui = saved_ui;
-        release_assets();  // textures and shaders die with this context
-        renderer_shutdown();
-        FT_Done_FreeType(freetype_library);
-        freetype_library = nullptr;
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &colour_buffer);
-        renderer_gl_shutdown();
-        renderer = RendererState{};
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        App.base_path = saved_base_path;
+        frame.close();
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        // SDL stays up: under Xvfb a second SDL_Init after SDL_Quit in one process fails.
     }
 
     void SetUp() override {
@@ -135,7 +94,7 @@ public:
 
     // One frame as draw_frame composes it (without the cursor), read back top row first.
     std::vector<Rgba> draw(void (*screen)() = menu_draw, float clear = 0.0f) {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer);
         glViewport(0, 0, BUFFER_W, BUFFER_H);
         glClearColor(clear, clear, clear, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -173,10 +132,7 @@ public:
     }
 };
 
-SDL_Window* MenuDrawTest::window;
-SDL_GLContext MenuDrawTest::context;
-GLuint MenuDrawTest::framebuffer, MenuDrawTest::colour_buffer;
-char* MenuDrawTest::saved_base_path;
+GlFrame MenuDrawTest::frame;
 UiState MenuDrawTest::saved_ui;
 
 bool yellow(const Rgba& p) { return p.r > 200 && p.g > 200 && p.b < 60; }

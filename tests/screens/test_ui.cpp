@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/window_state.h"
+#include "platform/window_state.h"
 #include "test_ui_fixture.h"
 
 TEST_F(UiTest, MenuFrameFitsThePageIntoTheWindow) {

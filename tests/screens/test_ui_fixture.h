@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
+#include "platform/audio.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "render/font.h"
 #include "render/frame.h"
