@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/window_state.h"
+#include "platform/window_state.h"
 #include "support/test_support.h"
 
 TEST(AppLifecycle, WindowHiddenUntilFirstFrameAndNeverBelowMinimum) {

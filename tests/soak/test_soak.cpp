@@ -18,7 +18,7 @@
 #include "anim/anim.h"
 #include "anim/effects.h"
 #include "app/app.h"
-#include "app/input.h"
+#include "platform/input.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/entity_routines.h"

@@ -2,7 +2,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "app/audio.h"
+#include "platform/audio.h"
 #include "assets/assets.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/input.h"
+#include "platform/input.h"
 
 namespace {
 struct KeyboardFixture : ::testing::Test {

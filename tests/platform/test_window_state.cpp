@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/audio.h"
-#include "app/window_state.h"
+#include "platform/audio.h"
+#include "platform/window_state.h"
 #include "support/test_support.h"
 
 TEST(WindowState, RecordRoundTripsThroughThirtyBytes) {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/audio.h"
-#include "app/state_folder.h"
-#include "app/window_state.h"
+#include "platform/audio.h"
+#include "platform/state_folder.h"
+#include "platform/window_state.h"
 #include "assets/pack.h"
 #include "support/test_support.h"
 
