@@ -147,6 +147,8 @@ protected:
     }
     void TearDown() override {
         Mix_HaltChannel(-1);
+        entities_clear();  // the records point into the animation sets released next
+        release_assets();  // the sets and sounds the test filed in the cache
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }

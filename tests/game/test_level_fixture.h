@@ -147,6 +147,8 @@ protected:
         fatal_error_box = saved_fatal_error_box;
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
+        entities_clear();  // the records point into the animation sets released next
+        release_assets();  // whatever the game fetched by name during the test
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }

@@ -84,6 +84,7 @@ protected:
         App.base_path = saved_base_path;
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
+        release_assets();  // the sounds the widgets loaded; chunks go before the mixer closes
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
