@@ -38,16 +38,16 @@ enum Family {
 // Loudness targets in dB of the weighted 100 ms window (sound_loudness), and peak ceilings.
 // The frequent sounds sit lowest: a busy battle plays dozens of them at once and the mixer
 // simply adds them up — and saturates the sum, with no way for the game to soften it after.
-// So everything heard in a game peaks at −8 dBFS, which at the default volumes leaves room
-// for the battle music and two more effects striking at once; the menus' sounds meet only the
-// menu music and keep their −3.2 dBFS.
+// So everything that can sound in a game (a shop click too) peaks at −8 dBFS, which at the
+// default volumes leaves room for the battle music and two effects striking at once; the
+// title's whoosh and thud meet only the menu music and keep their −3.2 dBFS.
 struct FamilyLevel {
     float loudness_db;
     float ceiling;  // of the peak, full scale 1
 };
 static const FamilyLevel family_level[] = {
     //  loudness  ceiling
-    {-16.0f, 0.69f},  // FAMILY_UI
+    {-16.0f, 0.40f},  // FAMILY_UI
     {-13.0f, 0.69f},  // FAMILY_MENU
     {-14.0f, 0.40f},  // FAMILY_COIN
     {-12.0f, 0.40f},  // FAMILY_FANFARE
