@@ -21,12 +21,12 @@
 #include "sfxgen.h"
 
 // The mixer adds the music and every effect and saturates the sum, so the music leaves room
-// under full scale: −6.6 dBFS, below which a battle piece's drums are limited by a few dB
-// (the encoder's small overshoot fits in the rest).
-static const float master_ceiling = 0.47f;
+// under full scale: −7.3 dBFS, below which a battle piece's drums are limited by a few dB.
+// The encoder overshoots limited peaks by about 1.2 dB; the budget counts the decoded peak.
+static const float master_ceiling = 0.43f;
 static const double master_look_seconds = 0.003;
 static const double master_release_seconds = 0.06;
-static const int master_passes = 3;  // limit, then give back the loudness the limiter took
+static const int master_passes = 6;  // limit, then give back the loudness the limiter took
 static const double humanise_seconds = 0.004;  // players are never exactly on the grid
 static const double humanise_drums = 0.0015;
 
