@@ -38,8 +38,9 @@ enum Family {
 // Loudness targets in dB of the weighted 100 ms window (sound_loudness), and peak ceilings.
 // The frequent sounds sit lowest: a busy battle plays dozens of them at once and the mixer
 // simply adds them up — and saturates the sum, with no way for the game to soften it after.
-// So everything that can sound in a game (a shop click too) peaks at −8 dBFS, which at the
-// default volumes leaves room for the battle music and two effects striking at once; the
+// So the sounds that pile up (a crowd chewing on the home tree, splats, deaths, coins) peak at
+// −10.5 dBFS and the rarer ones heard in a game (a shop click too) at −8 dBFS: at the default
+// volumes that leaves room for the battle music and a pile of effects striking at once. The
 // title's whoosh and thud meet only the menu music and keep their −3.2 dBFS.
 struct FamilyLevel {
     float loudness_db;
@@ -49,11 +50,11 @@ static const FamilyLevel family_level[] = {
     //  loudness  ceiling
     {-16.0f, 0.40f},  // FAMILY_UI
     {-13.0f, 0.69f},  // FAMILY_MENU
-    {-14.0f, 0.40f},  // FAMILY_COIN
+    {-14.0f, 0.30f},  // FAMILY_COIN
     {-12.0f, 0.40f},  // FAMILY_FANFARE
-    {-17.0f, 0.40f},  // FAMILY_BITE
-    {-19.0f, 0.40f},  // FAMILY_SPLAT
-    {-14.0f, 0.40f},  // FAMILY_SPLAT_WET
+    {-17.0f, 0.30f},  // FAMILY_BITE
+    {-19.0f, 0.30f},  // FAMILY_SPLAT
+    {-14.0f, 0.30f},  // FAMILY_SPLAT_WET
     {-11.0f, 0.40f},  // FAMILY_WEAPON
     {-14.0f, 0.40f},  // FAMILY_TOOL
 };
