@@ -10,6 +10,8 @@
 //   build/bin/velderwick_tests --gtest_filter='MixRecording.*'
 // VW_MIX_RECORD_DIFFICULTY=Easy|Normal|Hard (Hard by default). VW_MIX_RECORD_VOLUME scales
 // both default volumes (0.5 shows how far past full scale an unsaturated sum would reach).
+// The scripted player loses every game on Hard in its first wave; Easy shows the wave ends
+// (fanfare, coins, the garden music returning).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -40,7 +42,8 @@ namespace {
 constexpr int RECORD_RATE = 44100;  // the device format: S16LSB, stereo
 
 struct MixLevels {
-    int64_t frames;
+    double silence_before;   // seconds of start-up silence, skipped
+    int64_t frames;          // measured, after the silence
     int64_t full_scale;      // samples at +32767 or at or below −32767
     int32_t peak;            // largest magnitude
     double rms_db;           // dBFS over the whole recording, both channels
@@ -51,7 +54,8 @@ struct MixLevels {
 
 double power_db(double mean_square) { return 10.0 * std::log10(std::max(mean_square, 1e-20)); }
 
-// Reads raw S16LE stereo as the disk driver writes it.
+// Reads raw S16LE stereo as the disk driver writes it. The silence before the first sound
+// (start-up, whose length depends on the machine's load) is not counted.
 MixLevels measure_recording(const std::string& path) {
     MixLevels m = {};
     FILE* f = fopen(path.c_str(), "rb");
@@ -62,15 +66,28 @@ MixLevels measure_recording(const std::string& path) {
     double total = 0.0;
     double last_clip = -10.0;
     size_t got;
+    bool started = false;
+    int64_t skipped = 0;
     while ((got = fread(buf.data(), sizeof(int16_t), buf.size(), f)) > 0) {
         double e = 0.0;
+        size_t first = 0;
+        if (!started) {
+            while (first < got && buf[first] == 0) first++;
+            first &= ~(size_t)1;
+            skipped += (int64_t)(first / 2);
+            if (first == got) continue;
+            started = true;
+            m.silence_before = (double)skipped / RECORD_RATE;
+            got -= first;
+            memmove(buf.data(), buf.data() + first, got * sizeof(int16_t));
+        }
         for (size_t i = 0; i < got; i++) {
             int v = buf[i];
             int a = std::abs(v);
             m.peak = std::max(m.peak, a);
             if (a >= 32767) {
                 m.full_scale++;
-                double t = (double)(m.frames + (int64_t)(i / 2)) / RECORD_RATE;
+                double t = m.silence_before + (double)(m.frames + (int64_t)(i / 2)) / RECORD_RATE;
                 if (t - last_clip >= 1.0) m.full_scale_moments.push_back(t);
                 last_clip = t;
             }
@@ -91,11 +108,20 @@ MixLevels measure_recording(const std::string& path) {
         if (i >= window) sum -= block_energy[i - window];
         if (i + 1 >= window && sum > best) {
             best = sum;
-            m.loudest_3s_at = (double)(i + 1 - window) / 10.0;
+            m.loudest_3s_at = m.silence_before + (double)(i + 1 - window) / 10.0;
         }
     }
     if (best >= 0.0) m.loudest_3s_db = power_db(best / (2.0 * window * block));
     return m;
+}
+
+void print_levels(const std::string& path, const MixLevels& m) {
+    for (double t : m.full_scale_moments) printf("[mix] %7.1f s  full scale\n", t);
+    printf("[mix] %s: %.1f s of start-up silence, then %.1f s measured\n", path.c_str(), m.silence_before,
+           (double)m.frames / RECORD_RATE);
+    printf("[mix] samples at full scale %lld, peak %d (%.2f dBFS), RMS %.2f dBFS, loudest 3 s %.2f dBFS at %.1f s\n",
+           (long long)m.full_scale, m.peak, 20.0 * std::log10(std::max(m.peak, 1) / 32768.0), m.rms_db,
+           m.loudest_3s_db, m.loudest_3s_at);
 }
 
 double env_number(const char* name, double fallback) {
@@ -182,12 +208,18 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
         printf("[mix] %7.1f s  %s, wave %d\n", e.at, e.what, e.wave);
         wins += strcmp(e.what, "wave won (fanfare)") == 0;
     }
-    for (double t : m.full_scale_moments) printf("[mix] %7.1f s  full scale\n", t);
-    printf("[mix] %s, %s: %.1f s recorded, %d waves won, up to %d channels at once\n", path.c_str(), name.c_str(),
-           (double)m.frames / RECORD_RATE, wins, busiest);
-    printf("[mix] samples at full scale %lld, peak %d (%.2f dBFS), RMS %.2f dBFS, loudest 3 s %.2f dBFS at %.1f s\n",
-           (long long)m.full_scale, m.peak, 20.0 * std::log10(std::max(m.peak, 1) / 32768.0), m.rms_db,
-           m.loudest_3s_db, m.loudest_3s_at);
+    printf("[mix] %s: %d waves won, up to %d channels at once\n", name.c_str(), wins, busiest);
+    print_levels(path, m);
     EXPECT_GE(m.frames, (int64_t)(seconds * RECORD_RATE * 0.9)) << "the disk driver fell behind real time";
     EXPECT_EQ(m.full_scale, 0) << "the mix reached full scale";
+}
+
+// Measures a recording made earlier (to compare two builds' recordings by one yardstick):
+//   VW_MIX_MEASURE_FILE=/tmp/hard.raw build/bin/velderwick_tests --gtest_filter='MixRecording.*'
+TEST(MixRecording, MeasuresAnEarlierRecording) {
+    const char* path = getenv("VW_MIX_MEASURE_FILE");
+    if (!path) GTEST_SKIP() << "set VW_MIX_MEASURE_FILE to a raw S16LE stereo recording";
+    MixLevels m = measure_recording(path);
+    ASSERT_GT(m.frames, 0) << path << ": nothing but silence, or unreadable";
+    print_levels(path, m);
 }
