@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ struct MixLevels {
     double loudest_3s_db;    // dBFS of the loudest 3 s window (0.1 s hops)
     double loudest_3s_at;    // its start, seconds into the recording
     std::vector<double> full_scale_moments;  // seconds; samples at full scale less than 1 s apart are one moment
+    std::vector<double> loud_moments;        // the same for samples within 1 dB of full scale
 };
 
 double power_db(double mean_square) { return 10.0 * std::log10(std::max(mean_square, 1e-20)); }
@@ -64,7 +67,7 @@ MixLevels measure_recording(const std::string& path) {
     std::vector<int16_t> buf((size_t)block * 2);
     std::vector<double> block_energy;  // sum of squares per 0.1 s, full scale = 1
     double total = 0.0;
-    double last_clip = -10.0;
+    double last_clip = -10.0, last_loud = -10.0;
     size_t got;
     bool started = false;
     int64_t skipped = 0;
@@ -85,6 +88,11 @@ MixLevels measure_recording(const std::string& path) {
             int v = buf[i];
             int a = std::abs(v);
             m.peak = std::max(m.peak, a);
+            if (a >= 29204) {  // −1 dBFS
+                double t = m.silence_before + (double)(m.frames + (int64_t)(i / 2)) / RECORD_RATE;
+                if (t - last_loud >= 1.0) m.loud_moments.push_back(t);
+                last_loud = t;
+            }
             if (a >= 32767) {
                 m.full_scale++;
                 double t = m.silence_before + (double)(m.frames + (int64_t)(i / 2)) / RECORD_RATE;
@@ -168,6 +176,14 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
         int32_t wave;
     };
     std::vector<Event> events;
+    // Which sound each channel plays, to name the sounds behind the loudest moments.
+    std::map<const Mix_Chunk*, std::string> chunk_names;
+    for (const auto& entry : std::filesystem::directory_iterator(VW_SOURCE_DIR "/assets/sounds")) {
+        std::string file = entry.path().filename().string();
+        if (Sound__Type* sound = load_sound(file.c_str(), nullptr, nullptr)) chunk_names[sound->chunk] = file;
+    }
+    std::vector<Event> starts;  // what: the sound's name
+    const Mix_Chunk* playing[64] = {};
     auto now_s = [&] { return (double)(SDL_GetPerformanceCounter() - opened) / (double)frequency; };
     const uint64_t steps = (uint64_t)(seconds * 60.0);
     const uint64_t start = SDL_GetPerformanceCounter();
@@ -188,6 +204,11 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
         input_end_step();
         App.step_count++;
         busiest = std::max(busiest, Mix_Playing(-1));
+        for (int ch = 0; ch < 64; ch++) {
+            const Mix_Chunk* chunk = Mix_Playing(ch) ? Mix_GetChunk(ch) : nullptr;
+            if (chunk && chunk != playing[ch]) starts.push_back({now_s(), chunk_names[chunk].c_str(), 0});
+            playing[ch] = chunk;
+        }
         if (game.phase != phase && game.phase == PHASE_BATTLE) events.push_back({now_s(), "battle", game.wave_number});
         if (game.waves_completed > completed) events.push_back({now_s(), "wave won (fanfare)", game.wave_number});
         completed = game.waves_completed;
@@ -210,6 +231,16 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
     }
     printf("[mix] %s: %d waves won, up to %d channels at once\n", name.c_str(), wins, busiest);
     print_levels(path, m);
+    // The sounds started in the second before each loud moment (step times, shifted by the
+    // start-up silence: the game's first sound is the music it starts at once).
+    for (double t : m.loud_moments) {
+        std::map<std::string, int> heard;
+        for (const Event& e : starts)
+            if (e.at + m.silence_before <= t && e.at + m.silence_before > t - 1.0) heard[e.what]++;
+        printf("[mix] %7.1f s  within 1 dB of full scale after:", t);
+        for (const auto& h : heard) printf(" %s×%d", h.first.c_str(), h.second);
+        printf("\n");
+    }
     EXPECT_GE(m.frames, (int64_t)(seconds * RECORD_RATE * 0.9)) << "the disk driver fell behind real time";
     EXPECT_EQ(m.full_scale, 0) << "the mix reached full scale";
 }

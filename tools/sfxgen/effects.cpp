@@ -453,6 +453,10 @@ static Sound fx_splat_wet(Rng& rng, int) {
         float f = rng_range(rng, 450.0f, 800.0f);
         add_ping(s, at, f, f * 2.2f, 0.015f, 0.002f, 0.02f, rng_range(rng, 0.15f, 0.35f) * (float)(1.1 - at));
     }
+    // The killing hit plays the shot's splat in the same step, and both open with their loudest
+    // pop: the burst comes a beat after the blow, so the two pops never add up in the mixer.
+    const int after_the_blow = (int)(0.03 * SAMPLE_RATE);
+    s.data.insert(s.data.begin(), (size_t)after_the_blow * s.channels, 0.0f);
     return s;
 }
 
