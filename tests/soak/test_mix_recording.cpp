@@ -171,7 +171,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
     player.rng.state = 33;
 
     struct Event {
-        double at;  // seconds into the recording
+        double at;  // seconds since start-up ended; the game's first sound (its music) starts then
         const char* what;
         int32_t wave;
     };
@@ -225,14 +225,14 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
 
     MixLevels m = measure_recording(path);
     int wins = 0;
+    // Every time printed is on the recording's clock.
     for (const Event& e : events) {
-        printf("[mix] %7.1f s  %s, wave %d\n", e.at, e.what, e.wave);
+        printf("[mix] %7.1f s  %s, wave %d\n", e.at + m.silence_before, e.what, e.wave);
         wins += strcmp(e.what, "wave won (fanfare)") == 0;
     }
     printf("[mix] %s: %d waves won, up to %d channels at once\n", name.c_str(), wins, busiest);
     print_levels(path, m);
-    // The sounds started in the second before each loud moment (step times, shifted by the
-    // start-up silence: the game's first sound is the music it starts at once).
+    // The sounds started in the second before each loud moment.
     for (double t : m.loud_moments) {
         std::map<std::string, int> heard;
         for (const Event& e : starts)
