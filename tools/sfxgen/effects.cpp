@@ -417,7 +417,7 @@ static Sound fx_squish(Rng& rng, int) {
 }
 
 // Small projectile impacts (pollen, missiles, tarballs): a short wet pop and a droplet.
-static Sound fx_splat(Rng& rng, int) {
+static Sound fx_splat(Rng& rng, int variation) {
     Sound s = sound_make(1, 0.22);
     float pitch = rng_range(rng, 480.0f, 650.0f), tone = rng_range(rng, 0.8f, 1.25f);
     add_ping(s, 0.0, pitch, pitch * 0.45f, 0.02f, 0.001f, 0.03f, 0.6f);
@@ -428,6 +428,9 @@ static Sound fx_splat(Rng& rng, int) {
         sound_at(s, i, 0) += svf_process(f, rng_noise(rng), centre * tone, 1.5f).band * env_perc(t, 0.0005f, 0.025f) * 3.0f;
     }
     add_ping(s, rng_range(rng, 0.05f, 0.08f), 900.0, 1600.0, 0.012f, 0.002f, 0.018f, 0.25f);
+    // Several shots often strike in one step. Each variation's pop lands 6 ms after the one
+    // before's, so two different splats started together do not stack their pops.
+    s.data.insert(s.data.begin(), (size_t)(variation * 0.006 * SAMPLE_RATE) * s.channels, 0.0f);
     return s;
 }
 
