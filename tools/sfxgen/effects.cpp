@@ -41,7 +41,9 @@ enum Family {
 // So the sounds that pile up (a crowd chewing on the home tree, splats, deaths, coins) peak at
 // −10.5 dBFS and the rarer ones heard in a game (a shop click too) at −8 dBFS: at the default
 // volumes that leaves room for the battle music and a pile of effects striking at once. The
-// title's whoosh and thud meet only the menu music and keep their −3.2 dBFS.
+// title's whoosh and thud meet only the menu music and keep their −3.2 dBFS. A sound whose
+// loudness is all in one sharp pop (a munch, a burst, the rocket's ignition) cannot reach its
+// target under the ceiling and ends up to 3 dB short of it: still in its family's place.
 struct FamilyLevel {
     float loudness_db;
     float ceiling;  // of the peak, full scale 1
