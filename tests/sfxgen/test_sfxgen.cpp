@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -215,6 +216,28 @@ TEST_F(Sfxgen, MusicIsOggOfPlayableLengthWithoutClipping) {
         EXPECT_LT(peak_of(d), 32767 * 0.97) << name << ": clipping";
         EXPECT_GT(peak_of(d), 32767 * 0.3) << name << ": far too quiet";
     }
+}
+
+// The mixer adds the music and the effects and saturates the sum at full scale before the
+// game could soften it, so the headroom has to be in the files: at the default volumes (music
+// 89, sounds 102 of 128) the loudest piece heard in a game and the two loudest effects a game
+// can play, all at their peaks at once, stay below full scale. The title's whoosh and thud
+// only ever meet the menu music.
+TEST_F(Sfxgen, GameMusicAndTwoEffectsAtTheirPeaksStayBelowFullScale) {
+    int music = 0;
+    std::string loudest_piece;
+    for (const char* name : {"garden.ogg", "battle_01.ogg", "battle_02.ogg"}) {
+        int peak = peak_of(decode(asset_root + "music/" + name));
+        if (peak > music) music = peak, loudest_piece = name;
+    }
+    std::vector<std::pair<int, std::string>> effects;
+    for (const EffectCase& c : effect_cases())
+        if (c.name != "whoosh.wav" && c.name != "thud.wav")
+            effects.push_back({peak_of(decode(asset_root + "sounds/" + c.name)), c.name});
+    ASSERT_GE(effects.size(), 2u);
+    std::sort(effects.rbegin(), effects.rend());
+    int sum = music * 89 / 128 + effects[0].first * 102 / 128 + effects[1].first * 102 / 128;
+    EXPECT_LT(sum, 32767) << loudest_piece << " with " << effects[0].second << " and " << effects[1].second;
 }
 
 TEST_F(Sfxgen, MusicLoopsWithoutAGapOrAJumpAtTheJoin) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 // ---- Sound buffers ----
 
@@ -28,6 +29,49 @@ void sound_gain(Sound& s, float gain) {
 
 void sound_saturate(Sound& s, float drive) {
     for (float& v : s.data) v = std::tanh(v * drive) / drive;
+}
+
+// The gain a sample may have is the least its peak and the peaks in the look-ahead allow
+// (a sliding minimum), eased back up over the release, then averaged over the look-ahead so it
+// bends rather than steps. The average of values that are each at most the sample's own need is
+// still at most that need, so nothing passes the ceiling. A loop runs the gain over two turns
+// and keeps the second, so the end's gain leads into the start's.
+float sound_limit(Sound& s, float ceiling, double look_seconds, double release_seconds, bool looped) {
+    int n = sound_frames(s);
+    if (n == 0) return 1.0f;
+    int look = std::max(1, (int)(look_seconds * SAMPLE_RATE));
+    float release = std::exp(-1.0f / (float)(release_seconds * SAMPLE_RATE));
+    std::vector<float> need(n, 1.0f);
+    for (int i = 0; i < n; i++)
+        for (int c = 0; c < s.channels; c++) {
+            float a = std::fabs(sound_at(s, i, c));
+            if (a > ceiling) need[i] = std::min(need[i], ceiling / a);
+        }
+    // Timeline m: a loop is read twice around, a one-shot is followed by silence.
+    int length = looped ? 2 * n + look : n + look;
+    auto need_at = [&](int m) { return looped ? need[m % n] : m < n ? need[m] : 1.0f; };
+    std::vector<float> eased(length);
+    std::vector<int> window;  // indices of a rising run of needs: the sliding minimum's deque
+    size_t front = 0;
+    float g = 1.0f;
+    for (int m = 0; m < length; m++) {
+        while (window.size() > front && need_at(window.back()) >= need_at(m)) window.pop_back();
+        window.push_back(m);
+        if (window[front] <= m - look) front++;
+        g = std::min(need_at(window[front]), 1.0f - (1.0f - g) * release);
+        eased[m] = g;
+    }
+    int offset = looped ? n : 0;
+    double sum = 0.0;
+    for (int m = offset; m < offset + look; m++) sum += eased[m];
+    float deepest = 1.0f;
+    for (int i = 0; i < n; i++) {
+        float gain = (float)(sum / look);
+        deepest = std::min(deepest, gain);
+        for (int c = 0; c < s.channels; c++) sound_at(s, i, c) *= gain;
+        sum += eased[offset + i + look] - eased[offset + i];
+    }
+    return deepest;
 }
 
 void sound_remove_dc(Sound& s) {

@@ -1,5 +1,5 @@
 // dsp: the building blocks of the sound generator — a seeded noise source, band-limited
-// oscillators, envelopes, filters, a small plate-like reverb and the level measures.
+// oscillators, envelopes, filters, a small plate-like reverb, the level measures and a peak limiter.
 // Everything is 32-bit float at 44.1 kHz. Nothing reads the clock or the system's random
 // source, so the same seed always gives the same samples (and so the same file bytes).
 #pragma once
@@ -26,6 +26,11 @@ void sound_remove_dc(Sound& s);              // 20 Hz high-pass
 void sound_trim(Sound& s, float threshold);  // drops the tail after the last sample above threshold
 void sound_fade(Sound& s, double fade_in, double fade_out);  // raised-cosine ramps at both ends
 float sound_peak(const Sound& s);
+// Look-ahead peak limiter: the gain is already down when a peak above the ceiling arrives and
+// recovers over the release, so only the sharp transients are touched. With looped set the
+// sound is one turn of an endless loop and the gain runs on across the join. Returns the
+// deepest gain it applied (1: nothing reached the ceiling).
+float sound_limit(Sound& s, float ceiling, double look_seconds, double release_seconds, bool looped);
 float sound_loudness(const Sound& s);       // highest RMS of any 100 ms window after a hearing-like weighting
 float sound_loudness_mean(const Sound& s);  // the same weighting over the whole sound
 float sound_brightness(const Sound& s); // RMS of the first difference over RMS: rises with the spectral centroid

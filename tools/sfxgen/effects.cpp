@@ -1,7 +1,8 @@
 // effects: every sound effect of the game, one render routine per row of the effect table.
 // A routine only shapes its sound; effects_render then finishes every row the same way —
 // DC removed, silent tail cut, short fades against clicks at both ends — and levels it to its
-// family's loudness under a −1 dBFS ceiling, so sounds heard side by side sit together.
+// family's loudness under its family's peak ceiling, so sounds heard side by side sit together
+// and their sum in the mixer stays below full scale.
 // Each file's seed comes from its name, so generating one file alone gives the same bytes.
 //
 // Sections: constants and tables' types · shared voices (grains, pings, brass) · the routines
@@ -14,7 +15,9 @@
 
 #include "sfxgen.h"
 
-static const float peak_ceiling = 0.87f;           // −1.2 dBFS: −1 dBFS with room for rounding
+static const double limiter_look_seconds = 0.002;
+static const double limiter_release_seconds = 0.015;  // short: a pop's body keeps its weight
+static const int leveling_passes = 4;
 static const double fade_in_seconds = 0.0015;      // short enough to keep an attack's snap
 static const double fade_out_seconds = 0.025;
 static const float tail_threshold = 0.0015f;       // of the peak: about −56 dB is silence
@@ -32,20 +35,32 @@ enum Family {
     FAMILY_COUNT
 };
 
-// Loudness targets in dB of the weighted 100 ms window (sound_loudness). The frequent sounds
-// sit lowest: a busy battle plays dozens of them at once and the mixer simply adds them up.
-static const float family_loudness_db[] = {
-    -16.0f,  // FAMILY_UI
-    -13.0f,  // FAMILY_MENU
-    -14.0f,  // FAMILY_COIN
-    -12.0f,  // FAMILY_FANFARE
-    -17.0f,  // FAMILY_BITE
-    -19.0f,  // FAMILY_SPLAT
-    -14.0f,  // FAMILY_SPLAT_WET
-    -11.0f,  // FAMILY_WEAPON
-    -14.0f,  // FAMILY_TOOL
+// Loudness targets in dB of the weighted 100 ms window (sound_loudness), and peak ceilings.
+// The frequent sounds sit lowest: a busy battle plays dozens of them at once and the mixer
+// simply adds them up — and saturates the sum, with no way for the game to soften it after.
+// So the sounds that pile up (a crowd chewing on the home tree, splats, deaths, coins) peak at
+// −10.5 dBFS and the rarer ones heard in a game (a shop click too) at −8 dBFS: at the default
+// volumes that leaves room for the battle music and a pile of effects striking at once. The
+// title's whoosh and thud meet only the menu music and keep their −3.2 dBFS. A sound whose
+// loudness is all in one sharp pop (a munch, a burst, the rocket's ignition) cannot reach its
+// target under the ceiling and ends up to 3 dB short of it: still in its family's place.
+struct FamilyLevel {
+    float loudness_db;
+    float ceiling;  // of the peak, full scale 1
 };
-static_assert(std::size(family_loudness_db) == FAMILY_COUNT);
+static const FamilyLevel family_level[] = {
+    //  loudness  ceiling
+    {-16.0f, 0.40f},  // FAMILY_UI
+    {-13.0f, 0.69f},  // FAMILY_MENU
+    {-14.0f, 0.30f},  // FAMILY_COIN
+    {-12.0f, 0.40f},  // FAMILY_FANFARE
+    {-17.0f, 0.30f},  // FAMILY_BITE
+    {-19.0f, 0.30f},  // FAMILY_SPLAT
+    {-14.0f, 0.30f},  // FAMILY_SPLAT_WET
+    {-11.0f, 0.40f},  // FAMILY_WEAPON
+    {-14.0f, 0.40f},  // FAMILY_TOOL
+};
+static_assert(std::size(family_level) == FAMILY_COUNT);
 
 typedef Sound (*EffectRoutine)(Rng& rng, int variation);
 
@@ -404,7 +419,7 @@ static Sound fx_squish(Rng& rng, int) {
 }
 
 // Small projectile impacts (pollen, missiles, tarballs): a short wet pop and a droplet.
-static Sound fx_splat(Rng& rng, int) {
+static Sound fx_splat(Rng& rng, int variation) {
     Sound s = sound_make(1, 0.22);
     float pitch = rng_range(rng, 480.0f, 650.0f), tone = rng_range(rng, 0.8f, 1.25f);
     add_ping(s, 0.0, pitch, pitch * 0.45f, 0.02f, 0.001f, 0.03f, 0.6f);
@@ -415,6 +430,9 @@ static Sound fx_splat(Rng& rng, int) {
         sound_at(s, i, 0) += svf_process(f, rng_noise(rng), centre * tone, 1.5f).band * env_perc(t, 0.0005f, 0.025f) * 3.0f;
     }
     add_ping(s, rng_range(rng, 0.05f, 0.08f), 900.0, 1600.0, 0.012f, 0.002f, 0.018f, 0.25f);
+    // Several shots often strike in one step. Each variation's pop lands 6 ms after the one
+    // before's, so two different splats started together do not stack their pops.
+    s.data.insert(s.data.begin(), (size_t)(variation * 0.006 * SAMPLE_RATE) * s.channels, 0.0f);
     return s;
 }
 
@@ -440,6 +458,10 @@ static Sound fx_splat_wet(Rng& rng, int) {
         float f = rng_range(rng, 450.0f, 800.0f);
         add_ping(s, at, f, f * 2.2f, 0.015f, 0.002f, 0.02f, rng_range(rng, 0.15f, 0.35f) * (float)(1.1 - at));
     }
+    // The killing hit plays the shot's splat in the same step, and both open with their loudest
+    // pop: the burst comes a beat after the blow, so the two pops never add up in the mixer.
+    const int after_the_blow = (int)(0.03 * SAMPLE_RATE);
+    s.data.insert(s.data.begin(), (size_t)after_the_blow * s.channels, 0.0f);
     return s;
 }
 
@@ -615,34 +637,6 @@ static uint32_t name_seed(const std::string& name) {
     return h;
 }
 
-// Look-ahead peak limiter: the gain each sample needs is spread back over the look-ahead (a
-// sliding minimum, then a moving average) so it is already down when the peak arrives, and
-// recovers over the release. Only the rare sharp transient is touched.
-static void limit_peaks(Sound& s, float ceiling) {
-    const int look = SAMPLE_RATE / 500;  // 2 ms
-    const float release = std::exp(-1.0f / (0.05f * SAMPLE_RATE));
-    int n = sound_frames(s);
-    std::vector<float> need(n + look, 1.0f), held(n + look, 1.0f);
-    for (int i = 0; i < n; i++)
-        for (int c = 0; c < s.channels; c++) {
-            float a = std::fabs(sound_at(s, i, c));
-            if (a > ceiling) need[i] = std::min(need[i], ceiling / a);
-        }
-    for (int i = 0; i < n; i++)
-        for (int j = i; j < i + look; j++) held[j] = std::min(held[j], need[i]);
-    float g = 1.0f, sum = 0.0f;
-    std::vector<float> smooth(n + look);
-    for (int i = 0; i < n + look; i++) {
-        g = std::min(held[i], 1.0f - (1.0f - g) * release);
-        smooth[i] = g;
-    }
-    for (int i = 0; i < n + look; i++) {
-        sum += smooth[i] - (i >= look ? smooth[i - look] : 1.0f);
-        if (i >= look - 1 && i - look + 1 < n)
-            for (int c = 0; c < s.channels; c++) sound_at(s, i - look + 1, c) *= (sum + look) / look;
-    }
-}
-
 static void finish(Sound& s, const Effect& e) {
     sound_remove_dc(s);
     sound_trim(s, sound_peak(s) * tail_threshold);
@@ -652,11 +646,16 @@ static void finish(Sound& s, const Effect& e) {
     } else {
         sound_fade(s, fade_in_seconds, fade_out_seconds);
     }
-    float target = std::pow(10.0f, family_loudness_db[e.family] / 20.0f);
-    sound_gain(s, target / sound_loudness(s));
-    limit_peaks(s, peak_ceiling);
+    // Level and limit, over again: a sound whose peaks the limiter pulled down a long way has
+    // lost some loudness, which the next pass gives back under the same ceiling.
+    const FamilyLevel& level = family_level[e.family];
+    float target = std::pow(10.0f, level.loudness_db / 20.0f);
+    for (int pass = 0; pass < leveling_passes; pass++) {
+        sound_gain(s, target / sound_loudness(s));
+        sound_limit(s, level.ceiling, limiter_look_seconds, limiter_release_seconds, false);
+    }
     float peak = sound_peak(s);
-    if (peak > peak_ceiling) sound_gain(s, peak_ceiling / peak);
+    if (peak > level.ceiling) sound_gain(s, level.ceiling / peak);
 }
 
 static const Effect& effect_of(int index, int* variation) {

@@ -2,8 +2,8 @@
 // text is read into note events; each note is played by its instrument into a scratch voice
 // and mixed into a dry bus and a hall bus at its position modulo the loop's length, so a note
 // still ringing at the end of the piece rings on over its start. The hall runs over the loop
-// twice for the same reason. Nothing after that keeps state across samples, so the last
-// sample leads into the first exactly as any two neighbours do.
+// twice for the same reason, and so does the master limiter's gain, so the last sample leads
+// into the first exactly as any two neighbours do.
 //
 // Sections: instruments (pitched, then drums) · the instrument table · reading the notation
 // · events to buses · the master · API.
@@ -20,7 +20,13 @@
 #include "music.h"
 #include "sfxgen.h"
 
-static const float master_ceiling = 0.84f;  // −1.5 dBFS: room for the encoder's small overshoot
+// The mixer adds the music and every effect and saturates the sum, so the music leaves room
+// under full scale: −7.3 dBFS, below which a battle piece's drums are limited by a few dB.
+// The encoder overshoots limited peaks by about 1.2 dB; the budget counts the decoded peak.
+static const float master_ceiling = 0.43f;
+static const double master_look_seconds = 0.003;
+static const double master_release_seconds = 0.06;
+static const int master_passes = 6;  // limit, then give back the loudness the limiter took
 static const double humanise_seconds = 0.004;  // players are never exactly on the grid
 static const double humanise_drums = 0.0015;
 
@@ -662,15 +668,6 @@ static void mix_track(const Track& track, const TrackEvents& events, Buses& buse
 
 // ---- The master ----
 
-// Soft knee: untouched below the knee, then bending smoothly towards the ceiling. It has no
-// memory, so it cannot make the loop's join differ from any other pair of samples.
-static float soft_limit(float x, float ceiling) {
-    float knee = 0.6f * ceiling, a = std::fabs(x);
-    if (a <= knee) return x;
-    float y = knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
-    return x < 0 ? -y : y;
-}
-
 static uint32_t song_seed(const char* file) {
     uint32_t h = 2166136261u;
     for (const char* p = file; *p; p++) h = (h ^ (unsigned char)*p) * 16777619u;
@@ -723,11 +720,16 @@ static Sound render_song(const Song& song, bool report) {
     float dry_rms = (float)std::sqrt(dry_sum), wet_rms = (float)std::sqrt(wet_sum);
     Sound& out = buses.dry;
     if (report) printf("  hall %.1f dB against the dry mix\n", 20.0f * std::log10(wet_rms / std::max(1e-9f, dry_rms)));
-    sound_gain(out, std::pow(10.0f, song.loudness_db / 20.0f) / sound_loudness_mean(out));
-    float before = sound_peak(out);
-    for (float& v : out.data) v = soft_limit(v, master_ceiling);
+    float target = std::pow(10.0f, song.loudness_db / 20.0f);
+    sound_gain(out, target / sound_loudness_mean(out));
+    float before = sound_peak(out), deepest = 1.0f;
+    for (int pass = 0; pass < master_passes; pass++) {
+        if (pass > 0) sound_gain(out, target / sound_loudness_mean(out));
+        deepest = std::min(deepest, sound_limit(out, master_ceiling, master_look_seconds, master_release_seconds, true));
+    }
     if (report)
-        printf("  %d bars, %.1f s, peak before limiting %.2f\n", total_steps / steps_per_bar, sound_seconds(out), before);
+        printf("  %d bars, %.1f s, peak before limiting %.2f, deepest gain %.1f dB\n", total_steps / steps_per_bar,
+               sound_seconds(out), before, 20.0f * std::log10(deepest));
     return out;
 }
 
