@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/input.h"
+#include "platform/input.h"
 #include "game/entity.h"
 #include "game/level.h"
 #include "game/tools.h"

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/audio.h"
-#include "app/input.h"
+#include "platform/audio.h"
+#include "platform/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/level.h"
