@@ -256,12 +256,14 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     Picture last = battle, baseline = battle;
     auto sweep_start = std::chrono::steady_clock::now();
     while (!swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(150)) {
-        run_capture("xdotool mousemove --window " + game.wid + " 200 220 mousedown 1");
-        for (int row = 0; row < 5; row++)
-            for (int col = 0; col <= 10; col++) {
-                int x = (row % 2 == 0) ? 200 + 88 * col : 1080 - 88 * col;
+        // The whole field below the shop bar, in rows closer than a coin's reach (about 50
+        // pixels at this zoom) so no coin slips between them; the press starts on the field.
+        run_capture("xdotool mousemove --window " + game.wid + " 190 115 mousedown 1");
+        for (int row = 0; row < 7; row++)
+            for (int col = 0; col <= 12; col++) {
+                int x = (row % 2 == 0) ? 190 + 83 * col : 1186 - 83 * col;
                 run_capture("xdotool mousemove --window " + game.wid + " " + std::to_string(x) + " " +
-                            std::to_string(220 + 110 * row));
+                            std::to_string(115 + 95 * row));
             }
         run_capture("xdotool mouseup 1");
         game.move(rest.x, rest.y);
