@@ -1,6 +1,7 @@
 // The cost of one entity step on a crowded field: plants around the home tree, enemies
-// closing in from every side, projectiles in flight. Contacts and target searches walk the
-// pool once per entity, so the cost grows with the square of the count.
+// closing in from every side, projectiles in flight. Contacts and target searches visit the
+// step's grid cells around each entity rather than the pool, so the cost should grow about
+// linearly: compare each count with the one before it in the same run, not bare times.
 //
 // Every iteration starts from the same snapshot of the field and the same random state, so
 // the numbers follow the code, not the course of a battle. Sounds and animation sets are
@@ -128,7 +129,7 @@ void BM_EntityStep(benchmark::State& state) {
     state.counters["entities"] = (double)snapshot.size();
     entities_clear();
 }
-BENCHMARK(BM_EntityStep)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EntityStep)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
