@@ -67,8 +67,10 @@ protected:
                 if (rand_chance(20)) e->altitude = rand_float(0, 300);
             }
             if (e->category == CAT_PROJECTILE) {
-                float angle = rand_float(0, 6.2831853f);
-                e->velocity = {cosf(angle) * e->speed, sinf(angle) * e->speed};
+                // Some cross several cells in one step: later searches in that step must see
+                // them where they now are.
+                float angle = rand_float(0, 6.2831853f), speed = e->speed * (rand_chance(30) ? 40 : 1);
+                e->velocity = {cosf(angle) * speed, sinf(angle) * speed};
                 e->target = rand_choice((int32_t)entity_pool.items.count);
             }
             if (rand_chance(8)) entity_set_state(e, STATE_DEAD);
