@@ -89,7 +89,7 @@ enum {
     GRID_MAX_SIDE = 128,  // cells per side; records beyond are filed in the edge cells
     GRID_CATEGORIES = 6   // one list per EntityCategory bit
 };
-static const double GRID_CELL = 2 * ENTITY_TILE;  // world units per cell side
+static const double GRID_CELL = ENTITY_TILE;  // world units per cell side: one tile measured best
 static const float GRID_MARGIN = 8;               // world units added to every search, far above rounding
 static const float GRID_SCALE = 1048576;          // beyond this a coordinate may round past the margin
 
@@ -127,6 +127,18 @@ static int32_t grid_column(double v, double origin, int32_t side) {
 static int32_t grid_cell_of(const Entity& e) {
     return grid_column(e.position.y, entity_grid.origin_y, entity_grid.rows) * entity_grid.cols +
            grid_column(e.position.x, entity_grid.origin_x, entity_grid.cols);
+}
+
+// The least distance from (x, y) to anything filed in cell (c, r). An edge cell also holds
+// what lies beyond the grid, so its outer sides are open.
+static double grid_cell_gap(double x, double y, int32_t c, int32_t r) {
+    const EntityGrid& g = entity_grid;
+    double left = c == 0 ? -HUGE_VAL : g.origin_x + c * GRID_CELL;
+    double right = c == g.cols - 1 ? HUGE_VAL : g.origin_x + (c + 1) * GRID_CELL;
+    double top = r == 0 ? -HUGE_VAL : g.origin_y + r * GRID_CELL;
+    double bottom = r == g.rows - 1 ? HUGE_VAL : g.origin_y + (r + 1) * GRID_CELL;
+    double dx = std::max(std::max(left - x, x - right), 0.0), dy = std::max(std::max(top - y, y - bottom), 0.0);
+    return sqrt(dx * dx + dy * dy);
 }
 
 static void grid_unlink(uint64_t index) {
@@ -200,23 +212,19 @@ void entity_grid_drop() { entity_grid.active = false; }
 
 void entity_grid_disable(bool disabled) { entity_grid.disabled = disabled; }
 
-float entity_grid_max_radius(int32_t categories) {
-    float r = 0;
-    for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++)
-        if ((categories & (1 << bit)) && entity_grid.max_radius[bit] > r) r = entity_grid.max_radius[bit];
-    return r;
-}
-
-const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories) {
+const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories,
+                                              bool plus_radius) {
     EntityGrid& g = entity_grid;
     if (!g.active || g.unsound || !grid_on_scale(x0) || !grid_on_scale(y0) || !grid_on_scale(x1) ||
         !grid_on_scale(y1))
         return nullptr;
-    int32_t c0 = grid_column(x0 - GRID_MARGIN, g.origin_x, g.cols), c1 = grid_column(x1 + GRID_MARGIN, g.origin_x, g.cols);
-    int32_t r0 = grid_column(y0 - GRID_MARGIN, g.origin_y, g.rows), r1 = grid_column(y1 + GRID_MARGIN, g.origin_y, g.rows);
     g.found.count = 0;
     for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++) {
         if (!(categories & (1 << bit))) continue;
+        // Each category by its own largest radius: the home tree's must not widen every bite.
+        float grow = GRID_MARGIN + (plus_radius ? g.max_radius[bit] : 0);
+        int32_t c0 = grid_column(x0 - grow, g.origin_x, g.cols), c1 = grid_column(x1 + grow, g.origin_x, g.cols);
+        int32_t r0 = grid_column(y0 - grow, g.origin_y, g.rows), r1 = grid_column(y1 + grow, g.origin_y, g.rows);
         const int64_t* heads = &g.head[(uint64_t)bit * g.cols * g.rows];
         for (int32_t r = r0; r <= r1; r++)
             for (int32_t c = c0; c <= c1; c++)
@@ -259,6 +267,8 @@ int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, 
             int32_t step = edge_row ? 1 : 2 * k;
             for (int32_t c = cx - k; c <= cx + k; c += step > 0 ? step : 1) {
                 if (c < 0 || c >= g.cols) continue;
+                double gap = grid_cell_gap(searcher->position.x, searcher->position.y, c, r) - GRID_MARGIN;
+                if (gap > range || (best != -1 && gap > best_distance)) continue;
                 for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++) {
                     if (!(categories & (1 << bit))) continue;
                     for (int64_t i = g.head[((uint64_t)bit * g.rows + r) * g.cols + c]; i >= 0; i = g.next[i]) {
@@ -415,10 +425,10 @@ bool entities_touch(const Entity* a, const Entity* b) {
 
 int64_t entity_first_touching(const Entity* entity, int32_t categories) {
     if (!entity->alive || entity->state == STATE_DEAD) return -1;
-    float reach = entity->radius + entity_grid_max_radius(categories);
+    float reach = entity->radius;
     const Array<uint64_t>* near = entity_grid_candidates(entity->position.x - reach, entity->position.y - reach,
                                                          entity->position.x + reach, entity->position.y + reach,
-                                                         categories);
+                                                         categories, true);
     uint64_t n = near ? near->count : entity_pool.items.count;
     for (uint64_t k = 0; k < n; k++) {
         uint64_t i = near ? (*near)[k] : k;
@@ -449,10 +459,10 @@ static void entity_contacts(uint64_t index) {
     // The 3-D distance is never below the ground one, so the flat reach bounds both tests. No
     // projectile spawns during the pass (a kill drops only coins), so the candidates stay whole.
     const Entity* self = &entity_pool.items[index];
-    float reach = self->radius + entity_grid_max_radius(CAT_PROJECTILE);
+    float reach = self->radius;
     const Array<uint64_t>* near = entity_grid_candidates(self->position.x - reach, self->position.y - reach,
                                                          self->position.x + reach, self->position.y + reach,
-                                                         CAT_PROJECTILE);
+                                                         CAT_PROJECTILE, true);
     uint64_t n = near ? near->count : entity_pool.items.count;
     for (uint64_t k = 0; k < n; k++) {
         uint64_t j = near ? (*near)[k] : k;

@@ -24,12 +24,12 @@ float entity_distance(const Entity* a, const Entity* b);  // x and y only
 void entity_grid_build();
 void entity_grid_drop();
 void entity_grid_disable(bool disabled);  // the step walks the pool; for the equivalence test
-float entity_grid_max_radius(int32_t categories);  // largest radius filed among the categories
 // Every record of the categories that may lie in the rectangle from (x0, y0) to (x1, y1), in
-// ascending index order; a superset, so the caller still applies its whole rule. Null when the
-// cells cannot answer (no step running, a record far off the field): walk the pool instead.
-// The list is valid until the next search.
-const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories);
+// ascending index order; with plus_radius, every one whose circle may reach into it. A superset,
+// so the caller still applies its whole rule. Null when the cells cannot answer (no step
+// running, a record far off the field): walk the pool instead. Valid until the next search.
+const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories,
+                                              bool plus_radius);
 
 // Whether a record may be chosen by the searcher; the distance is judged by entity_nearest.
 using EntityAccept = bool (*)(const Entity* searcher, const Entity* candidate);

@@ -99,9 +99,7 @@ void bramble_update(Entity* plant, uint64_t, float dt) {
         float left = plant->position.x - plant->size.x / 2, right = plant->position.x + plant->size.x / 2;
         float top = plant->position.y - plant->size.y / 2, bottom = plant->position.y + plant->size.y / 2;
         // A strike only hurts: nothing spawns or moves while the candidates are walked.
-        float reach = entity_grid_max_radius(CAT_ENEMY);
-        const Array<uint64_t>* near =
-            entity_grid_candidates(left - reach, top - reach, right + reach, bottom + reach, CAT_ENEMY);
+        const Array<uint64_t>* near = entity_grid_candidates(left, top, right, bottom, CAT_ENEMY, true);
         uint64_t n = near ? near->count : entity_pool.items.count;
         for (uint64_t k = 0; k < n; k++) {
             uint64_t j = near ? (*near)[k] : k;

@@ -119,7 +119,7 @@ void explosion_update(Entity* explosion, uint64_t index, float) {
     // neither spawns nor moves anything, so the candidates stay whole.
     Vec2 at = explosion->position;
     float r = explosion->radius;
-    const Array<uint64_t>* near = entity_grid_candidates(at.x - r, at.y - r, at.x + r, at.y + r, CAT_ENEMY);
+    const Array<uint64_t>* near = entity_grid_candidates(at.x - r, at.y - r, at.x + r, at.y + r, CAT_ENEMY, false);
     uint64_t n = near ? near->count : entity_pool.items.count;
     for (uint64_t k = 0; k < n; k++) {
         uint64_t j = near ? (*near)[k] : k;
