@@ -2,7 +2,8 @@
 // per-step update that drives every entity in a fixed order. The kinds' own behaviour lives
 // in plants.cpp, enemies.cpp, projectiles.cpp and coins.cpp.
 //
-// Sections: the type table · the pool · helpers · pool operations · queries · the step.
+// Sections: the type table · the pool · the step's grid · helpers · pool operations · queries ·
+// the step.
 
 #include "game/entity.h"
 
@@ -79,19 +80,22 @@ static_assert(std::size(entity_type_table) == ENTITY_COUNT, "one row per entity 
 Pool<Entity> entity_pool;
 static FreeAtExit<Pool<Entity>> entity_pool_at_exit{&entity_pool};
 
-// The step's grid: every record is filed in a square cell of a few tiles when the step begins,
-// and spawns and motion keep its cell current, so a per-entity search visits the cells around
-// the entity instead of the whole pool. Searches get their candidates in ascending index order
-// and test each with the same rule as a full walk, so they give the full walk's answers. The
-// cells only narrow the search: a record's cell is never trusted for anything else. Each cell
-// keeps one list per category, so a search for projectiles never reads the crowd around them.
+// ---- the step's grid ---------------------------------------------------------------------
+
+// Every record is filed in a square cell a tile wide when the step begins, and spawns and
+// motion keep its cell current, so a per-entity search visits the cells around the entity
+// instead of the whole pool. Searches get their candidates in ascending index order and test
+// each with the same rule as a full walk, so they give the full walk's answers. The cells only
+// narrow the search: a record's cell is never trusted for anything else. Each cell keeps one
+// list per category, so a search for projectiles never reads the crowd around them. Rebuilt by
+// every step; lives until shut-down.
 enum {
     GRID_MAX_SIDE = 128,  // cells per side; records beyond are filed in the edge cells
     GRID_CATEGORIES = 6   // one list per EntityCategory bit
 };
 static const double GRID_CELL = ENTITY_TILE;  // world units per cell side: one tile measured best
-static const float GRID_MARGIN = 8;               // world units added to every search, far above rounding
-static const float GRID_SCALE = 1048576;          // beyond this a coordinate may round past the margin
+static const float GRID_MARGIN = 8;           // world units added to every search, far above rounding
+static const float GRID_SCALE = 1048576;      // beyond this a coordinate may round past the margin
 
 struct EntityGrid {
     bool active;              // inside entity_step_all with the grid in use
@@ -99,7 +103,7 @@ struct EntityGrid {
     bool disabled;            // set by the equivalence test: the step walks the pool
     double origin_x, origin_y;  // world position of cell (0, 0)'s top-left corner
     int32_t cols, rows;
-    float max_radius[GRID_CATEGORIES];      // per category bit: the largest radius filed this step
+    float max_radius[GRID_CATEGORIES];  // per category bit: the largest radius filed this step
     Array<int64_t> head;      // per category bit and cell (bit * cells + cell): a filed index, or -1
     Array<int64_t> next;      // per pool index: the next index in its cell, or -1
     Array<int64_t> prev;      // per pool index: the previous one, or -1 when it is the head
