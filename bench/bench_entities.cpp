@@ -18,6 +18,7 @@
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity.h"
+#include "game/entity_routines.h"
 #include "game/level.h"
 
 namespace {
@@ -113,7 +114,8 @@ void restore_field(const std::vector<Entity>& snapshot) {
     rng::srand(SEED);
 }
 
-void BM_EntityStep(benchmark::State& state) {
+void run_steps(benchmark::State& state, bool full_walk) {
+    entity_grid_disable(full_walk);
     file_assets();
     game.kill_count = 0;
     game.selected_tool = -1;
@@ -128,8 +130,16 @@ void BM_EntityStep(benchmark::State& state) {
     }
     state.counters["entities"] = (double)snapshot.size();
     entities_clear();
+    entity_grid_disable(false);
 }
+
+void BM_EntityStep(benchmark::State& state) { run_steps(state, false); }
 BENCHMARK(BM_EntityStep)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The same steps with every search walking the whole pool: the reference the grid is measured
+// against in the same run.
+void BM_EntityStepFullWalk(benchmark::State& state) { run_steps(state, true); }
+BENCHMARK(BM_EntityStepFullWalk)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
