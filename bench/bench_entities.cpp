@@ -1,6 +1,7 @@
 // The cost of one entity step on a crowded field: plants around the home tree, enemies
-// closing in from every side, projectiles in flight. Contacts and target searches walk the
-// pool once per entity, so the cost grows with the square of the count.
+// closing in from every side, projectiles in flight. Contacts and target searches visit the
+// step's grid cells around each entity rather than the pool, so the cost should grow about
+// linearly: compare each count with the one before it in the same run, not bare times.
 //
 // Every iteration starts from the same snapshot of the field and the same random state, so
 // the numbers follow the code, not the course of a battle. Sounds and animation sets are
@@ -17,6 +18,7 @@
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity.h"
+#include "game/entity_routines.h"
 #include "game/level.h"
 
 namespace {
@@ -112,7 +114,8 @@ void restore_field(const std::vector<Entity>& snapshot) {
     rng::srand(SEED);
 }
 
-void BM_EntityStep(benchmark::State& state) {
+void run_steps(benchmark::State& state, bool full_walk) {
+    entity_grid_disable(full_walk);
     file_assets();
     game.kill_count = 0;
     game.selected_tool = -1;
@@ -127,8 +130,16 @@ void BM_EntityStep(benchmark::State& state) {
     }
     state.counters["entities"] = (double)snapshot.size();
     entities_clear();
+    entity_grid_disable(false);
 }
-BENCHMARK(BM_EntityStep)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_EntityStep(benchmark::State& state) { run_steps(state, false); }
+BENCHMARK(BM_EntityStep)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The same steps with every search walking the whole pool: the reference the grid is measured
+// against in the same run.
+void BM_EntityStepFullWalk(benchmark::State& state) { run_steps(state, true); }
+BENCHMARK(BM_EntityStepFullWalk)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -67,21 +67,12 @@ static void enemy_drip_splats(const Entity* enemy, float side, const char* decal
 
 // The soldier's tarball target: the nearest plant or home tree within range that a tarball
 // may strike; ties keep the lower index.
+static bool tarball_target(const Entity*, const Entity* e) {
+    return (e->category == CAT_PLANT || e->category == CAT_HOME_TREE) && e->alive && !(e->flags & FLAG_UNTARGETABLE);
+}
+
 static int64_t soldier_choose_target(const Entity* soldier) {
-    int64_t best = -1;
-    float best_distance = 0;
-    for (uint64_t i = 0; i < entity_pool.items.count; i++) {
-        const Entity* e = &entity_pool.items[i];
-        if ((e->category != CAT_PLANT && e->category != CAT_HOME_TREE) || !e->alive || (e->flags & FLAG_UNTARGETABLE))
-            continue;
-        float d = entity_distance(soldier, e);
-        if (d > soldier->range) continue;
-        if (best == -1 || d < best_distance) {
-            best = (int64_t)i;
-            best_distance = d;
-        }
-    }
-    return best;
+    return entity_nearest(soldier, soldier->range, CAT_PLANT | CAT_HOME_TREE, tarball_target);
 }
 
 // ---- the three routines ------------------------------------------------------------------

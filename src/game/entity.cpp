@@ -2,10 +2,12 @@
 // per-step update that drives every entity in a fixed order. The kinds' own behaviour lives
 // in plants.cpp, enemies.cpp, projectiles.cpp and coins.cpp.
 //
-// Sections: the type table · the pool · helpers · pool operations · queries · the step.
+// Sections: the type table · the pool · the step's grid · helpers · pool operations · queries ·
+// the step.
 
 #include "game/entity.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <iterator>
@@ -78,29 +80,220 @@ static_assert(std::size(entity_type_table) == ENTITY_COUNT, "one row per entity 
 Pool<Entity> entity_pool;
 static FreeAtExit<Pool<Entity>> entity_pool_at_exit{&entity_pool};
 
-// The running step's projectile indices in increasing order: gathered when the step begins
-// and kept up by entity_spawn, so each entity's contact pass walks the projectiles rather
-// than the whole pool, in the same index order. A listed slot that was released or reused by
-// another kind stays listed; the pass checks every record anyway. Lives until shut-down.
-struct EntityStepState {
-    bool running;                  // inside entity_step_all
-    Array<uint64_t> projectiles;   // superset of the pool's projectile indices, ascending
-};
-static EntityStepState entity_step;
-static FreeAtExit<Array<uint64_t>> entity_step_at_exit{&entity_step.projectiles};
+// ---- the step's grid ---------------------------------------------------------------------
 
-static void step_list_projectile(uint64_t index) {
-    Array<uint64_t>& list = entity_step.projectiles;
-    uint64_t at = list.count;
-    while (at > 0 && list[at - 1] > index) at--;  // spawns land near the end: scan from there
-    if (at > 0 && list[at - 1] == index) return;
-    list.push(0);
-    memmove(&list[at + 1], &list[at], (list.count - 1 - at) * sizeof(uint64_t));
-    list[at] = index;
+// Every record is filed in a square cell a tile wide when the step begins, and spawns and
+// motion keep its cell current, so a per-entity search visits the cells around the entity
+// instead of the whole pool. Searches get their candidates in ascending index order and test
+// each with the same rule as a full walk, so they give the full walk's answers. The cells only
+// narrow the search: a record's cell is never trusted for anything else. Each cell keeps one
+// list per category, so a search for projectiles never reads the crowd around them. Rebuilt by
+// every step; lives until shut-down.
+enum {
+    GRID_MAX_SIDE = 128,  // cells per side; records beyond are filed in the edge cells
+    GRID_CATEGORIES = 6   // one list per EntityCategory bit
+};
+static const double GRID_CELL = ENTITY_TILE;  // world units per cell side: one tile measured best
+static const float GRID_MARGIN = 8;           // world units added to every search, far above rounding
+static const float GRID_SCALE = 1048576;      // beyond this a coordinate may round past the margin
+
+struct EntityGrid {
+    bool active;              // inside entity_step_all with the grid in use
+    bool unsound;             // a filed record lies off the scale: searches walk the pool
+    bool disabled;            // set by the equivalence test: the step walks the pool
+    double origin_x, origin_y;  // world position of cell (0, 0)'s top-left corner
+    int32_t cols, rows;
+    float max_radius[GRID_CATEGORIES];  // per category bit: the largest radius filed this step
+    Array<int64_t> head;      // per category bit and cell (bit * cells + cell): a filed index, or -1
+    Array<int64_t> next;      // per pool index: the next index in its cell, or -1
+    Array<int64_t> prev;      // per pool index: the previous one, or -1 when it is the head
+    Array<int32_t> cell;      // per pool index: its list in head, or -1 while unfiled
+    Array<uint64_t> found;    // the last search's candidates; valid until the next search
+};
+static EntityGrid entity_grid;
+static FreeAtExit<Array<int64_t>> grid_head_at_exit{&entity_grid.head};
+static FreeAtExit<Array<int64_t>> grid_next_at_exit{&entity_grid.next};
+static FreeAtExit<Array<int64_t>> grid_prev_at_exit{&entity_grid.prev};
+static FreeAtExit<Array<int32_t>> grid_cell_at_exit{&entity_grid.cell};
+static FreeAtExit<Array<uint64_t>> grid_found_at_exit{&entity_grid.found};
+
+static bool grid_on_scale(float v) { return v > -GRID_SCALE && v < GRID_SCALE; }  // false for NaN too
+
+// Clamping keeps the order of coordinates, so a search rectangle's cell range still covers
+// every record filed in an edge cell from beyond the grid.
+static int32_t grid_column(double v, double origin, int32_t side) {
+    double c = floor((v - origin) / GRID_CELL);
+    if (!(c >= 0)) return 0;
+    if (c >= side) return side - 1;
+    return (int32_t)c;
+}
+
+static int32_t grid_cell_of(const Entity& e) {
+    return grid_column(e.position.y, entity_grid.origin_y, entity_grid.rows) * entity_grid.cols +
+           grid_column(e.position.x, entity_grid.origin_x, entity_grid.cols);
+}
+
+// The least distance from (x, y) to anything filed in cell (c, r). An edge cell also holds
+// what lies beyond the grid, so its outer sides are open.
+static double grid_cell_gap(double x, double y, int32_t c, int32_t r) {
+    const EntityGrid& g = entity_grid;
+    double left = c == 0 ? -HUGE_VAL : g.origin_x + c * GRID_CELL;
+    double right = c == g.cols - 1 ? HUGE_VAL : g.origin_x + (c + 1) * GRID_CELL;
+    double top = r == 0 ? -HUGE_VAL : g.origin_y + r * GRID_CELL;
+    double bottom = r == g.rows - 1 ? HUGE_VAL : g.origin_y + (r + 1) * GRID_CELL;
+    double dx = std::max(std::max(left - x, x - right), 0.0), dy = std::max(std::max(top - y, y - bottom), 0.0);
+    return sqrt(dx * dx + dy * dy);
+}
+
+static void grid_unlink(uint64_t index) {
+    EntityGrid& g = entity_grid;
+    int32_t c = g.cell[index];
+    if (c < 0) return;
+    if (g.prev[index] >= 0) g.next[g.prev[index]] = g.next[index];
+    else g.head[c] = g.next[index];
+    if (g.next[index] >= 0) g.prev[g.next[index]] = g.prev[index];
+    g.cell[index] = -1;
+}
+
+// Files the record at its current position, or moves it there.
+static void grid_file(uint64_t index) {
+    EntityGrid& g = entity_grid;
+    while (g.cell.count <= index) {
+        g.cell.push(-1);
+        g.next.push(-1);
+        g.prev.push(-1);
+    }
+    const Entity& e = entity_pool.items[index];
+    if (!grid_on_scale(e.position.x) || !grid_on_scale(e.position.y) || !grid_on_scale(e.radius)) g.unsound = true;
+    // A record without a category is never a candidate; one with several would need several lists.
+    int32_t bit = 0;
+    while (bit < GRID_CATEGORIES && e.category != (1 << bit)) bit++;
+    if (e.category != 0 && bit == GRID_CATEGORIES) g.unsound = true;
+    if (bit == GRID_CATEGORIES) {
+        grid_unlink(index);
+        return;
+    }
+    if (e.radius > g.max_radius[bit]) g.max_radius[bit] = e.radius;
+    int32_t c = bit * g.cols * g.rows + grid_cell_of(e);
+    if (c == g.cell[index]) return;
+    grid_unlink(index);
+    g.cell[index] = c;
+    g.prev[index] = -1;
+    g.next[index] = g.head[c];
+    if (g.head[c] >= 0) g.prev[g.head[c]] = (int64_t)index;
+    g.head[c] = (int64_t)index;
+}
+
+void entity_grid_build() {
+    EntityGrid& g = entity_grid;
+    uint64_t count = entity_pool.items.count;
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    bool any = false;
+    for (uint64_t i = 0; i < count; i++) {
+        const Entity& e = entity_pool.items[i];
+        if (!e.alive || !grid_on_scale(e.position.x) || !grid_on_scale(e.position.y)) continue;
+        if (!any || e.position.x < min_x) min_x = e.position.x;
+        if (!any || e.position.x > max_x) max_x = e.position.x;
+        if (!any || e.position.y < min_y) min_y = e.position.y;
+        if (!any || e.position.y > max_y) max_y = e.position.y;
+        any = true;
+    }
+    g.origin_x = min_x;
+    g.origin_y = min_y;
+    g.cols = (int32_t)fmin(floor((max_x - min_x) / GRID_CELL) + 1, GRID_MAX_SIDE);
+    g.rows = (int32_t)fmin(floor((max_y - min_y) / GRID_CELL) + 1, GRID_MAX_SIDE);
+    g.unsound = false;
+    for (float& r : g.max_radius) r = 0;
+    g.head.count = 0;
+    g.head.reserve((uint64_t)GRID_CATEGORIES * g.cols * g.rows);
+    for (int32_t c = 0; c < GRID_CATEGORIES * g.cols * g.rows; c++) g.head.push(-1);
+    g.cell.count = g.next.count = g.prev.count = 0;
+    for (uint64_t i = 0; i < count; i++) grid_file(i);
+    g.active = true;
+}
+
+void entity_grid_drop() { entity_grid.active = false; }
+
+void entity_grid_disable(bool disabled) { entity_grid.disabled = disabled; }
+
+const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories,
+                                              bool plus_radius) {
+    EntityGrid& g = entity_grid;
+    if (!g.active || g.unsound || !grid_on_scale(x0) || !grid_on_scale(y0) || !grid_on_scale(x1) ||
+        !grid_on_scale(y1))
+        return nullptr;
+    g.found.count = 0;
+    for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++) {
+        if (!(categories & (1 << bit))) continue;
+        // Each category by its own largest radius: the home tree's must not widen every bite.
+        float grow = GRID_MARGIN + (plus_radius ? g.max_radius[bit] : 0);
+        int32_t c0 = grid_column(x0 - grow, g.origin_x, g.cols), c1 = grid_column(x1 + grow, g.origin_x, g.cols);
+        int32_t r0 = grid_column(y0 - grow, g.origin_y, g.rows), r1 = grid_column(y1 + grow, g.origin_y, g.rows);
+        const int64_t* heads = &g.head[(uint64_t)bit * g.cols * g.rows];
+        for (int32_t r = r0; r <= r1; r++)
+            for (int32_t c = c0; c <= c1; c++)
+                for (int64_t i = heads[r * g.cols + c]; i >= 0; i = g.next[i]) g.found.push((uint64_t)i);
+    }
+    std::sort(g.found.begin(), g.found.end());
+    return &g.found;
+}
+
+int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, EntityAccept accept) {
+    EntityGrid& g = entity_grid;
+    int64_t best = -1;
+    float best_distance = 0;
+    if (!g.active || g.unsound || !grid_on_scale(searcher->position.x) || !grid_on_scale(searcher->position.y) ||
+        !(range < GRID_SCALE)) {
+        // Linear: the cells cannot answer (no step running, or something far off the field).
+        for (uint64_t i = 0; i < entity_pool.items.count; i++) {
+            const Entity* e = &entity_pool.items[i];
+            if (!(e->category & categories) || !accept(searcher, e)) continue;
+            float d = entity_distance(searcher, e);
+            if (d > range) continue;
+            if (best == -1 || d < best_distance) {  // a tie keeps the lower index
+                best = (int64_t)i;
+                best_distance = d;
+            }
+        }
+        return best;
+    }
+    // Rings of cells outwards from the searcher's: a record k rings out is more than k - 1
+    // cells away, so the search ends once that exceeds the range or the nearest found. Within
+    // the rings visited, the lower index wins a tie as in the walk.
+    int32_t cx = grid_column(searcher->position.x, g.origin_x, g.cols);
+    int32_t cy = grid_column(searcher->position.y, g.origin_y, g.rows);
+    int32_t last = std::max(std::max(cx, g.cols - 1 - cx), std::max(cy, g.rows - 1 - cy));
+    for (int32_t k = 0; k <= last; k++) {
+        float beyond = (float)((k - 1) * GRID_CELL) - GRID_MARGIN;
+        if (k > 0 && (beyond > range || (best != -1 && beyond > best_distance))) break;
+        for (int32_t r = std::max(cy - k, 0); r <= std::min(cy + k, g.rows - 1); r++) {
+            bool edge_row = r == cy - k || r == cy + k;
+            int32_t step = edge_row ? 1 : 2 * k;
+            for (int32_t c = cx - k; c <= cx + k; c += step > 0 ? step : 1) {
+                if (c < 0 || c >= g.cols) continue;
+                double gap = grid_cell_gap(searcher->position.x, searcher->position.y, c, r) - GRID_MARGIN;
+                if (gap > range || (best != -1 && gap > best_distance)) continue;
+                for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++) {
+                    if (!(categories & (1 << bit))) continue;
+                    for (int64_t i = g.head[((uint64_t)bit * g.rows + r) * g.cols + c]; i >= 0; i = g.next[i]) {
+                        const Entity* e = &entity_pool.items[i];
+                        if (!accept(searcher, e)) continue;
+                        float d = entity_distance(searcher, e);
+                        if (d > range) continue;
+                        if (best == -1 || d < best_distance || (d == best_distance && i < best)) {
+                            best = i;
+                            best_distance = d;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return best;
 }
 
 // The categories any projectile can strike: entities of other categories skip the contact
-// pass of the step, which is otherwise one walk over the pool per entity.
+// pass of the step.
 static int32_t projectile_hit_categories() {
     int32_t mask = 0;
     for (const EntityType& row : entity_type_table)
@@ -177,7 +370,7 @@ uint64_t entity_spawn(int32_t kind, float x, float y, float altitude) {
     if (e.category == CAT_PLANT && kind != ENTITY_ROCKET_PLANT && rand_chance(50)) e.scale_x = -1;
 
     uint64_t index = entity_pool.acquire(e);
-    if (entity_step.running && e.category == CAT_PROJECTILE) step_list_projectile(index);
+    if (entity_grid.active) grid_file(index);
     return index;
 }
 
@@ -236,7 +429,13 @@ bool entities_touch(const Entity* a, const Entity* b) {
 
 int64_t entity_first_touching(const Entity* entity, int32_t categories) {
     if (!entity->alive || entity->state == STATE_DEAD) return -1;
-    for (uint64_t i = 0; i < entity_pool.items.count; i++) {
+    float reach = entity->radius;
+    const Array<uint64_t>* near = entity_grid_candidates(entity->position.x - reach, entity->position.y - reach,
+                                                         entity->position.x + reach, entity->position.y + reach,
+                                                         categories, true);
+    uint64_t n = near ? near->count : entity_pool.items.count;
+    for (uint64_t k = 0; k < n; k++) {
+        uint64_t i = near ? (*near)[k] : k;
         const Entity& e = entity_pool.items[i];
         if (e.kind == ENTITY_NONE || !e.alive || e.state == STATE_DEAD || !(e.category & categories)) continue;
         if (entities_touch(entity, &e)) return (int64_t)i;
@@ -261,8 +460,16 @@ int32_t entity_stage_count(int32_t kind) {
 // Item 2 of the step: every live projectile whose hit mask holds the entity's category and
 // whose circle overlaps it strikes it (flying contacts also count the altitude difference).
 static void entity_contacts(uint64_t index) {
-    for (uint64_t k = 0; k < entity_step.projectiles.count; k++) {
-        uint64_t j = entity_step.projectiles[k];
+    // The 3-D distance is never below the ground one, so the flat reach bounds both tests. No
+    // projectile spawns during the pass (a kill drops only coins), so the candidates stay whole.
+    const Entity* self = &entity_pool.items[index];
+    float reach = self->radius;
+    const Array<uint64_t>* near = entity_grid_candidates(self->position.x - reach, self->position.y - reach,
+                                                         self->position.x + reach, self->position.y + reach,
+                                                         CAT_PROJECTILE, true);
+    uint64_t n = near ? near->count : entity_pool.items.count;
+    for (uint64_t k = 0; k < n; k++) {
+        uint64_t j = near ? (*near)[k] : k;
         Entity* e = &entity_pool.items[index];
         const Entity* p = &entity_pool.items[j];
         if (p->category != CAT_PROJECTILE || p->kind == ENTITY_ROCKET || p->state == STATE_DEAD || !p->alive ||
@@ -286,10 +493,7 @@ static void entity_contacts(uint64_t index) {
 void entity_step_all(float dt) {
     static const int32_t struck_categories = projectile_hit_categories();
     uint64_t count = entity_pool.items.count;
-    entity_step.projectiles.count = 0;
-    for (uint64_t i = 0; i < count; i++)
-        if (entity_pool.items[i].category == CAT_PROJECTILE) entity_step.projectiles.push(i);
-    entity_step.running = true;
+    if (!entity_grid.disabled) entity_grid_build();
     for (uint64_t i = 0; i < count; i++) {
         // Look the record up again at every stage: routines spawn, and a spawn may move the
         // array; a kill without a dead clip releases the record at once.
@@ -329,6 +533,7 @@ void entity_step_all(float dt) {
         e->position.y += e->velocity.y * dt;
         e->altitude += e->vertical_speed * dt;
         if (e->altitude < 0) e->altitude = 0;
+        if (entity_grid.active) grid_file(i);
 
         // 5. animation: a finished one-shot clip ends the death, or returns to the default state
         if (e->anim.clip) {
@@ -349,5 +554,5 @@ void entity_step_all(float dt) {
         // 7. no health left: the death (its effects happen only the first time)
         if (e->health <= 0) entity_kill((int64_t)i);
     }
-    entity_step.running = false;
+    entity_grid_drop();
 }

@@ -17,6 +17,26 @@ bool entity_has_state_clip(const Entity* entity);  // the clip named for its sta
 void entity_play_state_clip(Entity* entity);       // plays that clip without restart
 float entity_distance(const Entity* a, const Entity* b);  // x and y only
 
+// ---- the step's grid (entity.cpp) ----
+
+// Files every record in the cells; the searches use them until entity_grid_drop. The step
+// does both; a test may call them to ask the searches with and without the cells.
+void entity_grid_build();
+void entity_grid_drop();
+void entity_grid_disable(bool disabled);  // the step walks the pool; for the equivalence test
+// Every record of the categories that may lie in the rectangle from (x0, y0) to (x1, y1), in
+// ascending index order; with plus_radius, every one whose circle may reach into it. A superset,
+// so the caller still applies its whole rule. Null when the cells cannot answer (no step
+// running, a record far off the field): walk the pool instead. Valid until the next search.
+const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories,
+                                              bool plus_radius);
+
+// Whether a record may be chosen by the searcher; the distance is judged by entity_nearest.
+using EntityAccept = bool (*)(const Entity* searcher, const Entity* candidate);
+// The record of the categories that `accept` takes nearest to the searcher within `range`
+// (inclusive); the lowest index wins a tie; -1 for none.
+int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, EntityAccept accept);
+
 // ---- plants (plants.cpp) ----
 
 void plant_step(Entity* plant, float dt);  // growth, pop and fertilizer glow

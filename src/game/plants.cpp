@@ -62,21 +62,15 @@ void plant_step(Entity* plant, float dt) {
 // ---- target choice -----------------------------------------------------------------------
 
 // Enemies still playing their death count as targets too: a shot may go to a dying enemy.
+static bool ground_enemy(const Entity*, const Entity* e) {
+    return e->category == CAT_ENEMY && e->alive && !(e->flags & FLAG_FLYING);
+}
+static bool flying_enemy(const Entity*, const Entity* e) {
+    return e->category == CAT_ENEMY && e->alive && (e->flags & FLAG_FLYING);
+}
+
 int64_t plant_choose_target(const Entity* plant, bool flying) {
-    int64_t best = -1;
-    float best_distance = 0;
-    for (uint64_t i = 0; i < entity_pool.items.count; i++) {
-        const Entity* e = &entity_pool.items[i];
-        if (e->category != CAT_ENEMY || !e->alive) continue;
-        if (((e->flags & FLAG_FLYING) != 0) != flying) continue;
-        float d = entity_distance(plant, e);
-        if (d > plant->range) continue;
-        if (best == -1 || d < best_distance) {  // a tie keeps the lower index
-            best = (int64_t)i;
-            best_distance = d;
-        }
-    }
-    return best;
+    return entity_nearest(plant, plant->range, CAT_ENEMY, flying ? flying_enemy : ground_enemy);
 }
 
 // ---- the five routines -------------------------------------------------------------------
@@ -104,7 +98,11 @@ void bramble_update(Entity* plant, uint64_t, float dt) {
         float amount = has_damage ? bramble_stage_damage[stage] * g : 0;
         float left = plant->position.x - plant->size.x / 2, right = plant->position.x + plant->size.x / 2;
         float top = plant->position.y - plant->size.y / 2, bottom = plant->position.y + plant->size.y / 2;
-        for (uint64_t j = 0; j < entity_pool.items.count; j++) {
+        // A strike only hurts: nothing spawns or moves while the candidates are walked.
+        const Array<uint64_t>* near = entity_grid_candidates(left, top, right, bottom, CAT_ENEMY, true);
+        uint64_t n = near ? near->count : entity_pool.items.count;
+        for (uint64_t k = 0; k < n; k++) {
+            uint64_t j = near ? (*near)[k] : k;
             const Entity* e = &entity_pool.items[j];
             if (e->kind == ENTITY_NONE || !e->alive || e->state == STATE_DEAD || !(e->category & CAT_ENEMY) ||
                 (e->flags & FLAG_FLYING) || !plant->alive || plant->state == STATE_DEAD)

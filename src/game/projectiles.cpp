@@ -115,8 +115,14 @@ void rocket_update(Entity* rocket, uint64_t index, float dt) {
 void explosion_update(Entity* explosion, uint64_t index, float) {
     if (explosion->state == STATE_DEAD) return;
     play_sound_named("explosion.wav");
-    // Every enemy within the radius, flying or not; one already dead takes nothing more.
-    for (uint64_t j = 0; j < entity_pool.items.count; j++) {
+    // Every enemy within the radius, flying or not; one already dead takes nothing more. Damage
+    // neither spawns nor moves anything, so the candidates stay whole.
+    Vec2 at = explosion->position;
+    float r = explosion->radius;
+    const Array<uint64_t>* near = entity_grid_candidates(at.x - r, at.y - r, at.x + r, at.y + r, CAT_ENEMY, false);
+    uint64_t n = near ? near->count : entity_pool.items.count;
+    for (uint64_t k = 0; k < n; k++) {
+        uint64_t j = near ? (*near)[k] : k;
         const Entity* e = &entity_pool.items[j];
         if (!e->alive || e->category != CAT_ENEMY) continue;
         float d = entity_distance(explosion, e);
