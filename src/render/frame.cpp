@@ -54,6 +54,7 @@ void draw_frame() {
     // A window caught mid-minimise can report 0: keep the projection finite.
     if (w < 1) w = 1;
     if (h < 1) h = 1;
+    renderer_begin_counts();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     // Blending again every frame: a screen may have changed it for an effect.

@@ -93,6 +93,11 @@ void begin_batch(Texture__Type* texture) {
     renderer.vertices.count = 0;
 }
 
+void renderer_begin_counts() {
+    renderer.last_frame = renderer.counts;
+    renderer.counts = {};
+}
+
 void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]) {
     memcpy(out, renderer.projection, 64);
     memcpy(out + 64, renderer.view, 64);
@@ -138,6 +143,9 @@ void flush_batch() {
     }
     GLenum mode = (uint32_t)renderer.primitive_kind <= PrimTriangles ? gl_modes[renderer.primitive_kind] : GL_POINTS;
     glDrawArrays(mode, 0, (GLsizei)count);
+    renderer.counts.draw_calls++;
+    u64 triangles = mode == GL_TRIANGLES ? count / 3 : (mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN) && count > 2 ? count - 2 : 0;
+    renderer.counts.quads += (uint32_t)(triangles / 2);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

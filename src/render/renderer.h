@@ -50,6 +50,13 @@ struct VertexLayout {
     VertexAttribute attributes[16];   // the slot number is the attribute location
 };
 
+// What the flushes of one frame drew. Plain adds on every flush, so counting costs nothing
+// worth switching off; the frame overlay and the frame benchmark read them.
+struct DrawCounts {
+    uint32_t draw_calls;  // flushes that drew something
+    uint32_t quads;       // two triangles each (a strip or fan of n vertices is n - 2 triangles)
+};
+
 struct RendererState {
     PrimitiveKind primitive_kind;    // of the pending batch
     VertexLayout* vertex_layout;     // owned
@@ -61,6 +68,8 @@ struct RendererState {
     uint32_t vertex_array_object;    // bound for the whole run
     uint32_t uniform_buffer;
     Shader__Type* text_shader;       // "text.shader", or none
+    DrawCounts counts;               // since the current frame began
+    DrawCounts last_frame;           // of the frame before, complete
 };
 
 extern RendererState renderer;
@@ -74,6 +83,7 @@ void renderer_gl_shutdown();  // uniform buffer and VAO (just before the context
 void push_vertex(const Vertex& v);  // appends; never flushes
 void begin_batch(Texture__Type* texture);  // basic shader, triangles, empty batch
 void flush_batch();                        // draws the pending vertices; keeps them
+void renderer_begin_counts();              // a frame begins: its counts start at zero, the last are kept
 uint32_t compile_shader_stage(const char* source, size_t length, uint32_t stage);  // 0 on failure
 Shader__Type* link_shader_program(const char* source, size_t length);  // a handle even on failure
 void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]);        // the bytes flush uploads

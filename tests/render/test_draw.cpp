@@ -196,6 +196,27 @@ TEST_F(Renderer, UnknownPrimitiveKindDrawsPoints) {
     EXPECT_EQ(frame[20 * W + 30], (Pixel{255, 255, 255, 255}));
 }
 
+// The counts the frame overlay shows: draws that drew, and quads as triangle pairs for each
+// primitive; a new frame keeps the finished one's counts.
+TEST_F(Renderer, FlushesCountDrawsAndQuadsPerFrame) {
+    const Color white = {1, 1, 1, 1};
+    renderer_begin_counts();
+    draw_rect(0, 0, 10, 10, &white);  // a four-vertex strip: one quad
+    begin_batch(nullptr);
+    for (int i = 0; i < 3; i++) batch_texture(20.0f + 10 * i, 20, nullptr, &white);  // no texture: nothing queued
+    renderer.vertices.count = 0;
+    for (int i = 0; i < 12; i++) push_vertex({(float)i, 0, 0, 0, 1, 1, 1, 1});  // two quads of triangles
+    flush_batch();
+    renderer.vertices.count = 0;
+    flush_batch();  // empty: not a draw
+    EXPECT_EQ(renderer.counts.draw_calls, 2u);
+    EXPECT_EQ(renderer.counts.quads, 3u);
+    renderer_begin_counts();
+    EXPECT_EQ(renderer.last_frame.draw_calls, 2u);
+    EXPECT_EQ(renderer.last_frame.quads, 3u);
+    EXPECT_EQ(renderer.counts.draw_calls, 0u);
+}
+
 // Both shader files must lay the block out as the flush writes it, at binding 0.
 TEST_F(Renderer, ShaderFilesShareTheUniformBlockLayout) {
     Shader__Type* shaders[] = {renderer.basic_shader, renderer.text_shader};
