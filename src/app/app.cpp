@@ -12,6 +12,7 @@
 
 #include "assets/assets.h"
 #include "assets/pack.h"
+#include "app/frame_stats.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "render/font.h"
@@ -86,6 +87,7 @@ void startup() {
 
     renderer_init();
     frame_draw_screen = draw_active_screen;
+    frame_draw_overlay = frame_stats_draw;
     menu_load_assets();
 
     App.running = true;

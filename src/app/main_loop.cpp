@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/frame_stats.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "app/main_loop.h"
@@ -45,6 +46,7 @@ static void handle_event(const SDL_Event& e) {
         bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
         SDL_Keycode key = e.key.keysym.sym;
         if ((key == SDLK_RETURN && alt) || key == SDLK_F11) set_fullscreen(!App.fullscreen);
+        if (key == SDLK_F3 && !e.key.repeat) frame_stats_toggle();
         break;
     }
     default: break;
@@ -118,25 +120,31 @@ void run_frame() {
         loop.frequency = SDL_GetPerformanceFrequency();
         loop.last_counter = SDL_GetPerformanceCounter();
     }
+    uint64_t pass_start = SDL_GetPerformanceCounter();
     App.fullscreen = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_FULLSCREEN) != 0;
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(e);
 
+    uint32_t steps = 0;
     while (loop.accumulator >= dt) {
         run_step(dt);
         loop.accumulator -= dt;
+        steps++;
     }
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
     bool vsync = SDL_GL_GetSwapInterval() != 0;
-    if (frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? menu_frame_digest() : 0, hidden)) {
+    bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? menu_frame_digest() : 0, hidden);
+    if (drew) {
         draw_frame();
         SDL_GL_SwapWindow(App.window);
         frame_gate_drawn(&loop.gate, active_screen);
     } else {
         loop.gate.passes_undrawn++;
     }
+    uint64_t presented = SDL_GetPerformanceCounter();
+    frame_stats_pass(&frame_stats, presented, loop.frequency, steps, drew, presented - pass_start);
     pace_pass();
 
     uint64_t now = SDL_GetPerformanceCounter();

@@ -19,6 +19,7 @@ static const Rect cursor_cells[] = {
 
 CursorState cursor;
 FrameScreenDrawFn frame_draw_screen;
+FrameScreenDrawFn frame_draw_overlay;
 // Set again by the menu's start-up; starting at 2.0 keeps the cursor visible before that.
 float ui_scale = 2.0f;
 
@@ -68,6 +69,7 @@ void draw_frame() {
 
     if (frame_draw_screen) frame_draw_screen();
     cursor_draw();
+    if (frame_draw_overlay) frame_draw_overlay();
 }
 
 // ---- hit rules ----

@@ -30,6 +30,7 @@ void cursor_reset();  // default pointer (start of every step)
 // draws whichever screen is active (null: only the clear and the cursor).
 using FrameScreenDrawFn = void (*)();
 extern FrameScreenDrawFn frame_draw_screen;
+extern FrameScreenDrawFn frame_draw_overlay;  // after the cursor, over everything; null: none
 void draw_frame();    // the one drawing entry; the main loop swaps right after it
 
 // ---- hit rules (the one helper every control and the HUD's squares use) ----
