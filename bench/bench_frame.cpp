@@ -1,0 +1,531 @@
+// What a frame of the game costs at 1280 × 720, next to references measured in the same run:
+// a bare SDL2 + OpenGL 3.3 program for start-up time and resident memory, and "window fills"
+// (L full-window, alpha-blended, nearest-sampled textured quads a frame, L = 1 and 2) for the
+// processor share of drawing. Software GL spends its time on fragments, so a window fill is
+// the natural unit: the figures worth comparing between machines are the ratios.
+//
+// Every scene runs through the real start-up (window, GL, mixer, the asset pack) and is paced
+// like the game: one pass a sixtieth of a second, sleeping out the rest. The processor share
+// counts every thread of the process (software GL draws on worker threads), over wall time.
+//   (a) window fill × 1 and × 2
+//   (b) the garden at the starting camera: the game's own main-loop pass, nothing moving but
+//       the home tree
+//   (c) a heavy battle built directly: 600 enemies of every kind, 80 plants, 300 projectiles,
+//       4096 particles and 4096 splats kept topped up; the same main-loop pass
+// Start-up and memory are measured in child processes (a fresh process each, as a player
+// starts it): the bare program, and the game's own start-up up to its first visible frame,
+// then its resident memory on the title page and in a game.
+//
+// Run from the repository root (the game reads assets.npak from the working directory), under
+// the same display the game would use:
+//   build/bin/bench_frame
+// The summary at the end prints each figure beside its reference and the ratios.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "anim/effects.h"
+#include "app/app.h"
+#include "app/main_loop.h"
+#include "core/process.h"
+#include "core/random.h"
+#include "game/entity.h"
+#include "game/level.h"
+#include "game/waves.h"
+#include "platform/input.h"
+#include "render/draw.h"
+#include "render/frame.h"
+#include "render/renderer.h"
+
+namespace {
+
+const int FRAMES = 240;  // four seconds of passes per scene
+const int HZ = 60;
+
+// A benchmark has nobody to click a message box away: the message on standard error is enough.
+void no_box(const char*, const char*, SDL_Window*) {}
+
+double monotonic_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+double process_cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+double resident_mb() {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "VmRSS:", 6) == 0) kb = atof(line + 6);
+    fclose(f);
+    return kb / 1024.0;
+}
+
+// ---- what the summary prints ----
+
+struct SceneFigures {
+    double cpu_share;     // processor seconds per wall second, all threads
+    double cpu_ms;        // processor milliseconds per frame
+    DrawCounts counts;    // of the scene's last frame
+};
+struct StartupFigures {
+    double reference_ms, reference_mb;  // bare program: start to its cleared frame on screen
+    double game_ms, title_mb, game_mb;  // the game: start to its first visible frame; memory
+};
+struct ExternalFigures {
+    bool measured;
+    double visible_ms, title_mb, game_mb, garden_share;
+};
+struct BenchFrameState {
+    ExternalFigures before, now;  // --compare: the given build and this one, as separate processes
+    SceneFigures fill[3];  // index = L
+    SceneFigures garden, battle;
+    StartupFigures startup;
+    Pacer pacer;
+    Texture__Type fill_texture;
+};
+BenchFrameState bench;
+
+// ---- child processes: start-up and memory ----
+
+// The bare reference: window, 3.3 core context, one cleared frame on screen.
+int child_reference(double t0) {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) return 1;
+    glewExperimental = GL_TRUE;
+    glewInit();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+    glFinish();
+    double ms = 1000.0 * (monotonic_seconds() - t0);
+    printf("reference %.1f %.1f\n", ms, resident_mb());
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+void run_passes_for(double seconds) {
+    double end = monotonic_seconds() + seconds;
+    while (monotonic_seconds() < end && App.running) run_frame();
+}
+
+// The game's own sequence up to its first visible frame, then two seconds on the title page
+// and three in a game on Normal.
+int child_game(double t0) {
+    fatal_error_box = no_box;
+    app_configure();
+    startup();
+    while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
+    glFinish();
+    double ms = 1000.0 * (monotonic_seconds() - t0);
+    run_passes_for(2.0);
+    double title_mb = resident_mb();
+    difficulty = difficulty_normal;
+    game_start();
+    run_passes_for(3.0);
+    printf("game %.1f %.1f %.1f\n", ms, title_mb, resident_mb());
+    shutdown();
+    return 0;
+}
+
+// Runs this program again in the given role and reads its one line.
+std::string run_child(const char* role) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return "";
+    char t0[64];
+    snprintf(t0, sizeof t0, "%.9f", monotonic_seconds());
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_ends[1], 1);
+        close(pipe_ends[0]);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) dup2(null_fd, 2);
+        execl("/proc/self/exe", "bench_frame", "--child", role, t0, (char*)nullptr);
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipe_ends[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    close(pipe_ends[0]);
+    waitpid(pid, nullptr, 0);
+    // The game's start-up prints its log lines first; the figures are the last line.
+    size_t at = out.rfind(role);
+    return at == std::string::npos ? "" : out.substr(at);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void measure_startup() {
+    const int RUNS = 5;  // alternated, so both see the same load on the machine
+    std::vector<double> ref_ms, ref_mb, game_ms, title_mb, game_mb;
+    for (int i = 0; i < RUNS; i++) {
+        double a = 0, b = 0, c = 0;
+        if (sscanf(run_child("reference").c_str(), "reference %lf %lf", &a, &b) == 2) {
+            ref_ms.push_back(a);
+            ref_mb.push_back(b);
+        }
+        if (sscanf(run_child("game").c_str(), "game %lf %lf %lf", &a, &b, &c) == 3) {
+            game_ms.push_back(a);
+            title_mb.push_back(b);
+            game_mb.push_back(c);
+        }
+    }
+    bench.startup = {median(ref_ms), median(ref_mb), median(game_ms), median(title_mb), median(game_mb)};
+}
+
+// ---- another build of the game, run as a player runs it ----
+
+// Figures of a game binary started as its own process, for comparing builds in one run: start
+// to a visible window (the first visible window of its process, found through xdotool), its
+// memory on the title page and in a game, and its processor share in the garden phase. The
+// title waits for a key, then the menu is clicked through at the title and difficulty pages'
+// places for a 1280 × 720 window.
+const int PLAY_X = 640, PLAY_Y = 522, NORMAL_X = 640, NORMAL_Y = 575;
+
+double process_rss_mb(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "VmRSS:", 6) == 0) kb = atof(line + 6);
+    fclose(f);
+    return kb / 1024.0;
+}
+
+double process_cpu_seconds_of(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return 0;
+    char buf[1024] = {};
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    const char* p = strrchr(buf, ')');  // the name may hold spaces; the fields follow its ')'
+    unsigned long utime = 0, stime = 0;
+    if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return 0;
+    return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+void sleep_seconds(double s) { SDL_Delay((uint32_t)(s * 1000)); }
+
+ExternalFigures measure_external(const std::string& exe, const std::string& folder) {
+    ExternalFigures f = {};
+    double t0 = monotonic_seconds();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+        }
+        execl(exe.c_str(), "velderwick", (char*)nullptr);
+        _exit(127);
+    }
+    std::string window = command_output("xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -1");
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    f.visible_ms = 1000.0 * (monotonic_seconds() - t0);
+    int wx = 0, wy = 0;
+    std::string geometry = command_output("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+    if (sscanf(strstr(geometry.c_str(), "X=") ? strstr(geometry.c_str(), "X=") : "", "X=%d\nY=%d", &wx, &wy) < 1) {
+        const char* x = strstr(geometry.c_str(), "X="), *y = strstr(geometry.c_str(), "Y=");
+        if (x) wx = atoi(x + 2);
+        if (y) wy = atoi(y + 2);
+    }
+    sleep_seconds(5.0);  // the title's intro has played and its buttons answer
+    f.title_mb = process_rss_mb(pid);
+    auto click = [&](int x, int y) {
+        command_output("xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y));
+        sleep_seconds(0.3);
+        command_output("xdotool click 1");
+        sleep_seconds(1.5);
+    };
+    command_output("xdotool windowraise " + window + " windowfocus " + window + " key space");  // the art waits for a key
+    sleep_seconds(1.0);
+    click(PLAY_X, PLAY_Y);
+    click(NORMAL_X, NORMAL_Y);
+    command_output("xdotool mousemove " + std::to_string(wx + 1270) + " " + std::to_string(wy + 710));
+    sleep_seconds(2.0);
+    double cpu0 = process_cpu_seconds_of(pid), wall0 = monotonic_seconds();
+    sleep_seconds(5.0);
+    f.garden_share = (process_cpu_seconds_of(pid) - cpu0) / (monotonic_seconds() - wall0);
+    f.game_mb = process_rss_mb(pid);
+    f.measured = !window.empty() && f.game_mb > 0;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return f;
+}
+
+// ---- scenes ----
+
+// Frames of one scene, measured over the whole run: processor share and time per frame.
+template <typename Pass> SceneFigures measure(benchmark::State& state, Pass pass) {
+    SceneFigures f = {};
+    double cpu0 = process_cpu_seconds(), wall0 = monotonic_seconds();
+    int frames = 0;
+    for (auto _ : state) {
+        pass();
+        frames++;
+    }
+    double cpu = process_cpu_seconds() - cpu0, wall = monotonic_seconds() - wall0;
+    f.cpu_share = wall > 0 ? cpu / wall : 0;
+    f.cpu_ms = frames ? 1000.0 * cpu / frames : 0;
+    f.counts = renderer.last_frame;
+    state.counters["cpu_%"] = 100.0 * f.cpu_share;
+    state.counters["cpu_ms_per_frame"] = f.cpu_ms;
+    state.counters["draw_calls"] = f.counts.draw_calls;
+    state.counters["quads"] = f.counts.quads;
+    return f;
+}
+
+int fill_layers = 1;
+
+void draw_fills() {
+    float w = 1280, h = 720;
+    const Color white = {1, 1, 1, 1};
+    begin_batch(&bench.fill_texture);
+    for (int i = 0; i < fill_layers; i++)
+        batch_texture_ex(w / 2, h / 2, w / bench.fill_texture.width, h / bench.fill_texture.height, 0.0f, nullptr,
+                         nullptr, &white);
+    flush_batch();
+}
+
+// A pass of the fill reference, paced as the main loop paces its own.
+void fill_pass() {
+    cursor.kind = -1;  // the reference draws nothing but its quads
+    draw_frame();
+    SDL_GL_SwapWindow(App.window);
+    uint64_t frequency = SDL_GetPerformanceFrequency();
+    uint64_t wait = pacer_wait(&bench.pacer, SDL_GetPerformanceCounter(), frequency / HZ);
+    if (wait > 0) SDL_Delay((uint32_t)(wait * 1000 / frequency));
+}
+
+void BM_WindowFill(benchmark::State& state) {
+    fill_layers = (int)state.range(0);
+    FrameScreenDrawFn screen = frame_draw_screen;
+    frame_draw_screen = draw_fills;
+    bench.pacer = {};
+    bench.fill[fill_layers] = measure(state, fill_pass);
+    frame_draw_screen = screen;
+}
+
+// The pointer rests outside the field and the shop, as a player watching would leave it.
+void park_pointer() { SDL_WarpMouseInWindow(App.window, 1270, 710); }
+
+void BM_Garden(benchmark::State& state) {
+    difficulty = difficulty_normal;
+    game_start();
+    park_pointer();
+    run_passes_for(0.5);  // the screen switch and its music
+    bench.garden = measure(state, [] { run_frame(); });
+}
+
+// ---- the heavy battle ----
+
+float random_in(float lo, float hi) { return lo + (hi - lo) * (float)rand() / (float)RAND_MAX; }
+
+const int32_t ENEMY_KINDS[] = {ENTITY_GRUNT, ENTITY_SOLDIER, ENTITY_BARBARIAN, ENTITY_DRIPPER, ENTITY_GOLIATH};
+const int32_t PLANT_KINDS[] = {ENTITY_DAISY, ENTITY_BRAMBLE, ENTITY_HEDGE_WALL, ENTITY_BELL_PLANT, ENTITY_ROCKET_PLANT};
+const int32_t PROJECTILE_KINDS[] = {ENTITY_POLLEN, ENTITY_BELL_MISSILE, ENTITY_ROCKET, ENTITY_TARBALL};
+const char* PARTICLE_KINDS[] = {"tar_blobs_small", "tar_drips", "sparkle"};
+const uint32_t PARTICLES = 4096, SPLATS = 4096;
+
+template <typename T> uint32_t alive(const Pool<T>& pool) { return (uint32_t)(pool.items.count - pool.free_set.count); }
+
+float field_w() { return (float)(TILE_UNITS * level.width); }
+float field_h() { return (float)(TILE_UNITS * level.height); }
+
+// Keeps the effects at their load: particles live about a second, so the dead are replaced
+// before every pass, the way a battle keeps making them.
+void top_up_effects() {
+    float w = field_w(), h = field_h();
+    for (int k = 0; alive(particle_pool) < PARTICLES && k < (int)PARTICLES; k++)
+        particle_spawn(PARTICLE_KINDS[k % 3], random_in(0, w), random_in(0, h), random_in(0, 200));
+    for (int k = 0; alive(decal_pool) < SPLATS && k < (int)SPLATS; k++)
+        decal_spawn("tar_splat_small", random_in(0, w), random_in(0, h), 600.0f, 600.0f);
+}
+
+void build_battle() {
+    srand(7);
+    rng::srand(7);
+    difficulty = difficulty_normal;
+    int64_t tree = game_start();
+    Entity* home = entity_get(tree);
+    if (home) home->health = 1e9f;  // the crowd may chew as long as it likes: no game over
+    game.phase = PHASE_BATTLE;
+    float cx = field_w() / 2, cy = field_h() / 2;
+    // Plants on a ring of tiles around the tree, enemies between them and the field's edge.
+    for (int i = 0; i < 80; i++) {
+        float a = (float)i * 2.0f * 3.14159265f / 80.0f, r = TILE_UNITS * (2.5f + (float)(i % 3));
+        entity_spawn(PLANT_KINDS[i % 5], cx + r * cosf(a), cy + r * sinf(a), 0);
+    }
+    std::vector<int64_t> enemies;
+    for (int i = 0; i < 600; i++) {
+        float a = random_in(0, 6.2831853f), r = TILE_UNITS * random_in(5.0f, 11.5f);
+        enemies.push_back((int64_t)entity_spawn(ENEMY_KINDS[i % 5], cx + r * cosf(a), cy + r * sinf(a), 0));
+    }
+    for (int i = 0; i < 300; i++) {
+        float a = random_in(0, 6.2831853f), r = TILE_UNITS * random_in(2.0f, 5.0f);
+        spawn_projectile(PROJECTILE_KINDS[i % 4], cx + r * cosf(a), cy + r * sinf(a), enemies[(size_t)i * 2]);
+    }
+    top_up_effects();
+}
+
+void BM_Battle(benchmark::State& state) {
+    build_battle();
+    park_pointer();
+    bench.battle = measure(state, [] {
+        top_up_effects();
+        run_frame();
+    });
+}
+
+BENCHMARK(BM_WindowFill)->Arg(1)->Arg(2)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Garden)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Battle)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A 320 × 180 picture of opaque noise, stretched over the window by the fills.
+void make_fill_texture() {
+    std::vector<uint8_t> pixels(320 * 180 * 4);
+    srand(3);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (i % 4 == 3) ? 255 : (uint8_t)(rand() & 255);
+    Texture__Type* t = &bench.fill_texture;
+    glGenTextures(1, &t->texture_id);
+    glBindTexture(GL_TEXTURE_2D, t->texture_id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 180, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    t->width = 320;
+    t->height = 180;
+}
+
+void print_summary(FILE* out) {
+    const StartupFigures& s = bench.startup;
+    const SceneFigures& one = bench.fill[1];
+    auto fills = [&](const SceneFigures& f) { return one.cpu_share > 0 ? f.cpu_share / one.cpu_share : 0; };
+    fprintf(out, "\nFigures of this run, each beside its reference\n");
+    fprintf(out, "  start to a visible window     game %6.0f ms    bare program %5.0f ms    ratio %.2f\n", s.game_ms,
+           s.reference_ms, s.reference_ms > 0 ? s.game_ms / s.reference_ms : 0);
+    fprintf(out, "  resident memory, title page   game %6.0f MB    bare program %5.0f MB    difference %+.0f MB\n",
+           s.title_mb, s.reference_mb, s.title_mb - s.reference_mb);
+    fprintf(out, "  resident memory, in a game    game %6.0f MB\n", s.game_mb);
+    fprintf(out, "  processor at 60 frames a second (all threads; one window fill = %.0f %% of a core)\n",
+           100.0 * one.cpu_share);
+    struct Row {
+        const char* name;
+        const SceneFigures* f;
+    };
+    const Row rows[] = {{"window fill x 1", &bench.fill[1]},
+                        {"window fill x 2", &bench.fill[2]},
+                        {"garden, starting camera", &bench.garden},
+                        {"heavy battle", &bench.battle}};
+    for (const Row& r : rows)
+        fprintf(out, "    %-26s %5.0f %%  %6.2f ms a frame  %5.2f window fills  %4u draw calls  %6u quads\n", r.name,
+               100.0 * r.f->cpu_share, r.f->cpu_ms, fills(*r.f), r.f->counts.draw_calls, r.f->counts.quads);
+    if (!bench.before.measured && !bench.now.measured) return;
+    fprintf(out, "  the two builds started as a player starts them (--compare)\n");
+    fprintf(out, "    %-34s %12s %12s %12s\n", "", "before", "now", "reference");
+    const ExternalFigures& b = bench.before;
+    const ExternalFigures& n = bench.now;
+    fprintf(out, "    %-34s %9.0f ms %9.0f ms %9.0f ms\n", "start to a visible window", b.visible_ms, n.visible_ms, s.reference_ms);
+    fprintf(out, "    %-34s %9.0f MB %9.0f MB %9.0f MB\n", "resident memory, title page", b.title_mb, n.title_mb, s.reference_mb);
+    fprintf(out, "    %-34s %9.0f MB %9.0f MB\n", "resident memory, in a game", b.game_mb, n.game_mb);
+    fprintf(out, "    %-34s %10.0f %% %10.0f %% %10.0f %%\n", "processor, garden at 60 fps", 100.0 * b.garden_share,
+           100.0 * n.garden_share, 100.0 * one.cpu_share);
+    fprintf(out, "    %-34s %12.2f %12.2f\n", "  in window fills", b.garden_share / one.cpu_share, n.garden_share / one.cpu_share);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--child") == 0) {
+        double t0 = atof(argv[3]);
+        return strcmp(argv[2], "reference") == 0 ? child_reference(t0) : child_game(t0);
+    }
+    benchmark::Initialize(&argc, argv);
+    // --compare DIR: also run DIR/velderwick (with DIR's assets.npak) and this build's game as
+    // players start them, for a before-and-after table from one run.
+    const char* compare = nullptr;
+    for (int i = 1; i + 1 < argc; i++)
+        if (strcmp(argv[i], "--compare") == 0) compare = argv[i + 1];
+    measure_startup();
+    if (compare) {
+        char self[4096] = {};
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string own_game = n > 0 ? std::string(self, (size_t)n) : std::string();
+        own_game = own_game.substr(0, own_game.rfind('/') + 1) + "velderwick";
+        char cwd[4096] = {};
+        bench.before = measure_external(std::string(compare) + "/velderwick", compare);
+        bench.now = measure_external(own_game, getcwd(cwd, sizeof cwd) ? cwd : ".");
+    }
+
+    fatal_error_box = no_box;
+    app_configure();
+    startup();
+    while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
+    make_fill_texture();
+    // The figures go to the original standard output; the game's own log lines (a battle of 600
+    // runs out of voices every step and says so) go nowhere.
+    fflush(stdout);
+    int figures_fd = dup(1);
+    std::ofstream figures("/proc/self/fd/" + std::to_string(figures_fd));
+    if (FILE* quiet = freopen("/dev/null", "w", stdout)) (void)quiet;
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    reporter.SetOutputStream(&figures);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    glDeleteTextures(1, &bench.fill_texture.texture_id);
+    shutdown();
+    figures.flush();
+    FILE* out = fdopen(figures_fd, "w");
+    print_summary(out ? out : stderr);
+    benchmark::Shutdown();
+    return 0;
+}
