@@ -3,6 +3,7 @@
 #define SDL_MAIN_HANDLED
 #include "app/app.h"
 #include "app/command_line.h"
+#include "platform/best_waves.h"
 #include "platform/window_state.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     app_configure();
     startup();
     restore_window_state();
+    best_waves_load();
     while (App.running) run_frame();
     save_window_state();
     shutdown();

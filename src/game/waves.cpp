@@ -126,6 +126,15 @@ bool enemy_alive_on_field() {
     return false;
 }
 
+int32_t difficulty_index(const Difficulty& d) {
+    const Difficulty* known[] = {&difficulty_easy, &difficulty_normal, &difficulty_hard};
+    for (int32_t i = 0; i < 3; i++)
+        if (d.enemy_count_factor == known[i]->enemy_count_factor && d.drop_chance_factor == known[i]->drop_chance_factor &&
+            d.wave_bonus_factor == known[i]->wave_bonus_factor && d.garden_time_factor == known[i]->garden_time_factor)
+            return i;
+    return -1;
+}
+
 void wave_prepare() {
     int32_t wave = game.wave_number + 1;
     int32_t candidates[WAVE_TABLE_ROWS];

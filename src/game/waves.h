@@ -74,6 +74,8 @@ extern Difficulty difficulty;                 // Normal until the difficulty pag
 extern const Difficulty difficulty_easy;      // 0.5, 1.5, 2.0, 1.5
 extern const Difficulty difficulty_normal;    // 1.0, 1.0, 1.0, 1.0
 extern const Difficulty difficulty_hard;      // 2.0, 1.5, 2.0, 0.5
+// 0 Easy, 1 Normal, 2 Hard when the factors are exactly one of the three; -1 otherwise.
+int32_t difficulty_index(const Difficulty& d);
 
 // ---- operations ----
 

@@ -14,6 +14,7 @@
 #include "anim/effects.h"
 #include "core/process.h"
 #include "platform/audio.h"
+#include "platform/best_waves.h"
 #include "platform/input.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
@@ -44,6 +45,10 @@ static const HudCell SOUND_CELL = {1280, 0};
 static const HudCell FULLSCREEN_CELL = {1024, 0};
 static const Rect WAVE_COUNTER_CELL = {128, 256, 128, 128};
 static const Rect KILL_COUNTER_CELL = {0, 256, 128, 128};
+static const char* const NEW_BEST_TEXT = "New best!";  // under the counters when this game beat the record
+static const uint32_t NEW_BEST_FONT_SIZE = 40;
+static const float NEW_BEST_Y = 0.62f;                  // baseline, fraction of the window height
+static const Color NEW_BEST_COLOUR = {1, 1, 0, 1};
 
 // Loaded at start-up so the first battle, bite or coin never stalls on a disk read.
 static const char* const GAME_MUSIC[] = {"battle_01.ogg", "battle_02.ogg", "garden.ogg"};
@@ -118,6 +123,8 @@ static void game_screen_reset() {
     game_screen.banner.text.free();
     game_screen.banner.hold_timer = 0.0f;
     game_screen.banner.alpha = 1.0f;
+    int32_t index = difficulty_index(difficulty);
+    game_screen.best_before = index < 0 ? UINT32_MAX : best_waves.wave[index];
 }
 
 void game_screen_install_hooks() {
@@ -189,6 +196,7 @@ static void start_battle() {
     show_banner("GET READY! THEY HAVE ARRIVED...", Color{1, 1, 0, 1}, nullptr);
     game.wave_number += 1;
     game.phase = PHASE_BATTLE;
+    best_waves_offer(difficulty_index(difficulty), (uint32_t)game.wave_number);  // reached, so recorded now
     const char* track = BATTLE_TRACKS[rng::rand() % 2];
     play_music_faded(load_music(track, nullptr, nullptr), -1, BATTLE_MUSIC_FADE);
 }
@@ -265,6 +273,15 @@ static void draw_game_over_overlay() {
     float scale = ui_scale * 0.25f * 0.8f;
     ui_counter_badge_draw(hud, w / 2 - 96 * ui_scale, 0.52f * h, scale, ui_scale, WAVE_COUNTER_CELL, game.wave_number);
     ui_counter_badge_draw(hud, w / 2 + 96 * ui_scale, 0.52f * h, scale, ui_scale, KILL_COUNTER_CELL, game.kill_count);
+    if ((uint32_t)game.wave_number > game_screen.best_before && ui.font) {
+        font_set_size(ui.font, NEW_BEST_FONT_SIZE);
+        WideText text = text_to_wide(NEW_BEST_TEXT);
+        float x = (w - text_width(ui.font, text, -1)) / 2, y = NEW_BEST_Y * h;
+        Color shadow = {0, 0, 0, 1};
+        text_draw(ui.font, x + 2 * ui_scale, y + 2 * ui_scale, text, &shadow, false);
+        text_draw(ui.font, x, y, text, &NEW_BEST_COLOUR, false);
+        free(text);
+    }
 }
 
 void game_draw() {

@@ -27,6 +27,7 @@ struct GameScreenState {
     bool paused;     // the simulation stands still; the pause overlay is up
     bool game_over;  // the home tree fell; only "Retry" and "Menu" answer
     Banner banner;
+    uint32_t best_before;  // this difficulty's best wave when the game began (UINT32_MAX: no records kept)
 };
 extern GameScreenState game_screen;
 

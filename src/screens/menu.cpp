@@ -16,6 +16,7 @@
 
 #include "core/process.h"
 #include "platform/audio.h"
+#include "platform/best_waves.h"
 #include "platform/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
@@ -328,10 +329,24 @@ static const DifficultyButton difficulty_buttons[] = {
 };
 static constexpr uint32_t DIFFICULTY_FONT_SIZE = 35;
 
+static constexpr uint32_t BEST_FONT_SIZE = 20;
+static const Color BEST_COLOUR = {1.0f, 0.85f, 0.3f, 1.0f};
+
+// "Best: wave N" under a difficulty with a record, or null (no line, the column unchanged).
+static const char* best_caption(const DifficultyButton& b, String* out) {
+    int32_t index = difficulty_index(*b.factors);
+    if (index < 0 || best_waves.wave[index] == 0) return nullptr;
+    return string_format(out, "Best: wave %u", best_waves.wave[index])->c_str();
+}
+
 static void difficulty_update(float) {
     const DifficultyButton* chosen = nullptr;
-    for (const DifficultyButton& b : difficulty_buttons)
+    String caption = {};
+    for (const DifficultyButton& b : difficulty_buttons) {
         if (ui_text_button(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
+        if (const char* best = best_caption(b, &caption)) ui_text_button(best, -1.0f, BEST_FONT_SIZE, false);
+    }
+    caption.free();
     if (chosen) {
         difficulty = *chosen->factors;
         game_start();              // asks for the game screen
@@ -342,8 +357,12 @@ static void difficulty_update(float) {
 
 static void difficulty_draw() {
     ui_text_button_draw("Select Your Difficulty", 0.4f, 100, false);
-    for (const DifficultyButton& b : difficulty_buttons)
+    String caption = {};
+    for (const DifficultyButton& b : difficulty_buttons) {
         ui_text_button_draw(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true);
+        if (const char* best = best_caption(b, &caption)) ui_text_caption_draw(best, -1.0f, BEST_FONT_SIZE, BEST_COLOUR);
+    }
+    caption.free();
     back_button_draw();
 }
 

@@ -1,6 +1,7 @@
 // The game screen's overlays with the real interface font: "Retry" and "Menu" at game over,
 // "Resume", "Menu" and the volume toggles while paused, and the banner hidden under the
 // pause overlay. Needs the X display of the drawing tests.
+#include "platform/best_waves.h"
 #include "screens/test_field_fixture.h"
 
 namespace {
@@ -111,6 +112,38 @@ TEST_F(GameOverlays, BannerShowsOverTheFieldButNotUnderThePauseOverlay) {
     clear_frame();
     game_draw();
     EXPECT_EQ(yellowish(), 0);
+}
+
+// A battle that begins records its wave for the difficulty; the game-over overlay says
+// "New best!" only when this game went past the record it started with.
+TEST_F(GameOverlays, BattlesRecordTheirWaveAndGameOverSaysNewBestOnlyPastTheOldRecord) {
+    best_waves = BestWaves{};
+    best_waves.wave[1] = 3;
+    difficulty = difficulty_normal;
+    game_start();
+    EXPECT_EQ(game_screen.best_before, 3u);
+    for (uint32_t wave = 1; wave <= 4; wave++) {
+        game.phase = PHASE_GARDEN;
+        game.garden_timer = 0.001f;
+        step({});
+        EXPECT_EQ(game.wave_number, (int32_t)wave);
+        EXPECT_EQ(best_waves.wave[1], wave < 3 ? 3u : wave);
+    }
+    auto yellow = [] {
+        int n = 0;
+        for (const Pixel& p : read_frame()) n += p.r > 200 && p.g > 200 && p.b < 40;
+        return n;
+    };
+    game_screen.game_over = true;
+    game.wave_number = 3;
+    clear_frame();
+    game_draw();
+    EXPECT_EQ(yellow(), 0) << "equal to the record is not a new best";
+    game.wave_number = 4;
+    clear_frame();
+    game_draw();
+    EXPECT_GT(yellow(), 200);
+    best_waves = BestWaves{};
 }
 
 }  // namespace
