@@ -41,6 +41,7 @@ static void handle_event(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED) App.maximized = true;
         if (e.window.event == SDL_WINDOWEVENT_RESTORED) App.maximized = false;
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) loop.gate.redraw = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) game_focus_lost();  // another window took the keys
         break;
     case SDL_KEYDOWN: {
         bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
@@ -56,6 +57,7 @@ static void handle_event(const SDL_Event& e) {
 void apply_requested_screen() {
     if (requested_screen == active_screen) return;
     active_screen = requested_screen;
+    if (active_screen != ScreenGame) game_speed_reset();
     play_music_looping(load_music(active_screen == ScreenMenu ? "menu.ogg" : "garden.ogg", nullptr, nullptr));
 }
 
@@ -70,6 +72,20 @@ static void run_step(float dt) {
     App.step_count++;
     Input.wheel_x = 0;
     Input.wheel_y = 0;
+}
+
+uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
+    uint32_t steps = 0;
+    while (*accumulator >= dt) {
+        // Fast-forward runs more of the same steps, never longer ones: the game at 3x is the
+        // game at 1x, sooner. The count is read again for each step of real time, so a pause
+        // or a switch of speed takes effect at the next one.
+        int32_t n = game_steps_per_tick();
+        for (int32_t i = 0; i < n; i++) step(dt);
+        *accumulator -= dt;
+        steps += (uint32_t)n;
+    }
+    return steps;
 }
 
 // An idle menu shows the same picture pass after pass; without vertical sync (software GL)
@@ -126,12 +142,7 @@ void run_frame() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(e);
 
-    uint32_t steps = 0;
-    while (loop.accumulator >= dt) {
-        run_step(dt);
-        loop.accumulator -= dt;
-        steps++;
-    }
+    uint32_t steps = run_due_steps(&loop.accumulator, dt, run_step);
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
     bool vsync = SDL_GL_GetSwapInterval() != 0;

@@ -11,6 +11,11 @@
 // starts its music ("menu.ogg" or "garden.ogg") from the beginning; the same screen changes nothing.
 void apply_requested_screen();
 
+// Runs `step` for every whole dt of real time in the accumulator (taking it out), as many
+// times each as game_steps_per_tick() says: 1, or the fast-forward speed during a game.
+// Returns how many steps ran.
+uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float));
+
 struct FrameGate {
     uint64_t drawn_digest;  // menu_frame_digest of the last menu pass
     int32_t passes_undrawn; // passes since a frame was last drawn

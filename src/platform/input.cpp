@@ -138,5 +138,6 @@ bool key_down(Key k) { return Input.keys[k]; }
 bool key_pressed(Key k) { return Input.keys[k] && !Input.keys_prev[k]; }
 bool mouse_down(MouseButton b) { return Input.mouse_buttons[b]; }
 bool mouse_pressed(MouseButton b) { return Input.mouse_buttons[b] && !Input.mouse_buttons_prev[b]; }
+void mouse_consume_press(MouseButton b) { Input.mouse_buttons_prev[b] = Input.mouse_buttons[b]; }
 bool pad_down(PadButton b) { return Input.pad_buttons[b]; }
 bool pad_pressed(PadButton b) { return Input.pad_buttons[b] && !Input.pad_buttons_prev[b]; }

@@ -86,5 +86,7 @@ bool key_down(Key k);
 bool key_pressed(Key k);
 bool mouse_down(MouseButton b);
 bool mouse_pressed(MouseButton b);
+// A control took this step's press: no later check in the step sees it as pressed.
+void mouse_consume_press(MouseButton b);
 bool pad_down(PadButton b);
 bool pad_pressed(PadButton b);

@@ -172,6 +172,31 @@ static void set_paused(bool on) {
     play_sound_named("pause.wav");
 }
 
+int32_t game_steps_per_tick() {
+    if (active_screen != ScreenGame || game_screen.paused || game_screen.game_over) return 1;
+    return game_screen.speed < 1 ? 1 : game_screen.speed > GAME_MAX_SPEED ? GAME_MAX_SPEED : game_screen.speed;
+}
+
+void game_speed_reset() { game_screen.speed = 1; }
+
+// The speed button next to the pause button, and F, step through 1x, 2x, 3x and back. A click
+// on the button is the button's alone: the field behind it never sees it.
+static void speed_update() {
+    Vec2 button = hud_speed_button_centre();
+    bool clicked = ui_icon_hit(button.x, button.y);
+    if (!clicked && !key_pressed(KEY_F)) return;
+    if (clicked) {
+        ui_play_click();
+        mouse_consume_press(MOUSE_LEFT);
+    }
+    int32_t speed = game_screen.speed < 1 ? 1 : game_screen.speed;
+    game_screen.speed = speed % GAME_MAX_SPEED + 1;
+}
+
+void game_focus_lost() {
+    if (active_screen == ScreenGame && !game_screen.paused && !game_screen.game_over) set_paused(true);
+}
+
 // The overlay's toggles act on a click inside their icon squares and, like the title page's,
 // make no click sound: the change itself is what the player hears.
 static bool toggle_clicked(int32_t k) {
@@ -211,6 +236,7 @@ void game_update(float dt) {
         return;
     }
 
+    if (!game_screen.paused) speed_update();
     player_input_step(dt);
 
     if (!game_screen.paused) {

@@ -28,7 +28,10 @@ struct GameScreenState {
     bool game_over;  // the home tree fell; only "Retry" and "Menu" answer
     Banner banner;
     uint32_t best_before;  // this difficulty's best wave when the game began (UINT32_MAX: no records kept)
+    int32_t speed;         // fast-forward: simulation steps per step of real time, 1..3 (0 reads as 1)
 };
+
+enum { GAME_MAX_SPEED = 3 };
 extern GameScreenState game_screen;
 
 enum { MUNCH_SOUND_COUNT = 12, SPLAT_SOUND_COUNT = 3, SHOVEL_SOUND_COUNT = 5 };
@@ -54,6 +57,13 @@ void game_screen_install_hooks(); // hands the simulation the reset, banner and 
 void game_update(float dt);  // the fixed order of one step while ScreenGame is active
 void game_pause_update();    // Escape / P and the pause overlay's buttons and toggles
 void game_draw();            // field, HUD, banner, overlays
+// Fixed steps to run for each step of real time: the chosen speed while a game runs (not paused,
+// not over), else 1. Every step is the same 1/60 s step, so a game at 3x is the 1x game sooner.
+int32_t game_steps_per_tick();
+void game_speed_reset();  // back to 1x (leaving the game)
+// The window lost input focus: a game that is running (not paused, not over) pauses exactly as
+// Escape pauses it, and stays paused when the focus comes back.
+void game_focus_lost();
 
 // Replaces the banner: text (null or "" for none), colour, full strength for 3.5 s. Plays the
 // sound once when one is named.

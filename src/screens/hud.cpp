@@ -37,6 +37,7 @@ static const float SLOT_ICON_LEFT = 128.0f, SLOT_ICON_TOP = 384.0f, SLOT_GREYED_
 static const Rect LOCKED_ICON = {0, 384, 128, 128};
 static const Rect SLOT_FRAME = {256, 0, 256, 256};
 static const HudCell PAUSE_CELL = {1792, 0};
+static const float SPEED_CELL_LEFT = 1280.0f, SPEED_CELL_TOP = 256.0f, SPEED_CELL_STEP = 128.0f;  // 1x, 2x, 3x side by side
 static const Rect HEALTH_COUNTER_CELL = {256, 256, 128, 128};
 static const Rect WAVE_COUNTER_CELL = {128, 256, 128, 128};
 static const Rect KILL_COUNTER_CELL = {0, 256, 128, 128};
@@ -265,6 +266,11 @@ void draw_shop_tooltip() {
     t.free();
 }
 
+Vec2 hud_speed_button_centre() {
+    Vec2 pause = pause_button_centre();
+    return Vec2{pause.x - 1.1f * ui_icon_size(), pause.y};
+}
+
 // ---- hud_draw ----
 
 void hud_draw() {
@@ -277,6 +283,8 @@ void hud_draw() {
 
     Vec2 pause = pause_button_centre();
     ui_icon_button_draw(PAUSE_CELL, pause.x, pause.y);
+    Vec2 speed = hud_speed_button_centre();
+    ui_icon_button_draw(HudCell{SPEED_CELL_LEFT + SPEED_CELL_STEP * (float)(game_steps_per_tick() - 1), SPEED_CELL_TOP}, speed.x, speed.y);
     draw_shop_bar();
     float baseline = hud_money_baseline();
     draw_money(baseline);

@@ -16,7 +16,8 @@ void draw_shop_tooltip();  // the hovered slot's name, cost and description in a
 
 // ---- layout (shared with the tests) ----
 
-float hud_money_baseline();  // baseline of the money line; the counters hang below it
+float hud_money_baseline();
+Vec2 hud_speed_button_centre();  // one icon and a tenth left of the pause button's centre  // baseline of the money line; the counters hang below it
 // The tooltip's text box for a slot, margins included: locked slots show "??????" and the
 // wave that unlocks them; the frame drawn around it is at least two corners wide and high.
 Vec2 shop_tooltip_size(int32_t slot);

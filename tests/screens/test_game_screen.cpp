@@ -11,7 +11,9 @@
 #include "assets/pack.h"
 #include "game/test_level_fixture.h"
 #include "game/waves.h"
+#include "game/tools.h"
 #include "screens/game_screen.h"
+#include "screens/hud.h"
 
 namespace {
 
@@ -117,6 +119,59 @@ TEST_F(GameScreen, PauseButtonOnlyPausesAndTheKeysStillResume) {
     EXPECT_TRUE(game_screen.paused);  // a second click does not resume
     press(KEY_P);
     EXPECT_FALSE(game_screen.paused);
+}
+
+// The speed button beside the pause button and F step 1x, 2x, 3x and round again. A click on
+// the button never reaches the field behind it, even with a plant in hand.
+TEST_F(GameScreen, SpeedButtonAndFStepThroughTheSpeedsAndTheClickStaysOffTheField) {
+    active_screen = ScreenGame;
+    game_speed_reset();
+    EXPECT_EQ(game_steps_per_tick(), 1);
+    game.money = 1000;
+    game.selected_tool = 0;  // a daisy in hand
+    uint64_t entities = entity_pool.items.count - entity_pool.free_set.count;
+    Vec2 button = hud_speed_button_centre();
+    EXPECT_NEAR(pause_button_centre().x - button.x, 70.4f, 0.01f) << "an icon and a tenth left of pause";
+    step({.mouse_x = button.x, .mouse_y = button.y});
+    step({.mouse_x = button.x, .mouse_y = button.y, .buttons = BUTTON_LEFT});
+    EXPECT_EQ(game_steps_per_tick(), 2);
+    EXPECT_EQ(game.money, 1000) << "nothing bought under the button";
+    EXPECT_EQ(entity_pool.items.count - entity_pool.free_set.count, entities);
+    EXPECT_EQ(game.selected_tool, 0) << "the daisy is still in hand";
+    press(KEY_F);
+    EXPECT_EQ(game_steps_per_tick(), 3);
+    press(KEY_P);  // paused: one step per tick, and the keys do not change the speed
+    EXPECT_EQ(game_steps_per_tick(), 1);
+    press(KEY_F);
+    press(KEY_P);
+    EXPECT_EQ(game_steps_per_tick(), 3) << "pausing keeps the chosen speed for afterwards";
+    press(KEY_F);
+    EXPECT_EQ(game_steps_per_tick(), 1);
+    game_screen.speed = 3;
+    game_screen.game_over = true;
+    EXPECT_EQ(game_steps_per_tick(), 1) << "game over runs at real time";
+    game_screen.game_over = false;
+    active_screen = ScreenMenu;
+    EXPECT_EQ(game_steps_per_tick(), 1) << "the menu runs at real time";
+    game_speed_reset();
+}
+
+// Losing the focus pauses a running game as Escape does; nothing else reacts to it.
+TEST_F(GameScreen, FocusLossPausesARunningGameOnly) {
+    active_screen = ScreenMenu;
+    game_focus_lost();
+    EXPECT_FALSE(game_screen.paused) << "not on the menu";
+    active_screen = ScreenGame;
+    game_screen.game_over = true;
+    game_focus_lost();
+    EXPECT_FALSE(game_screen.paused) << "not after game over";
+    game_screen.game_over = false;
+    game_focus_lost();
+    EXPECT_TRUE(game_screen.paused);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    game_focus_lost();
+    EXPECT_TRUE(game_screen.paused) << "a second loss does not resume";
+    active_screen = ScreenMenu;
 }
 
 TEST_F(GameScreen, GameOverOnceTheTreeHasLessThanOneHealthAndCountsTheLostBattle) {
@@ -255,8 +310,10 @@ TEST_F(GameMusic, GameOverFallsSilentAndTheMenuPlaysItsOwnPiece) {
     // "Menu" asks for the title screen; the next step's switch starts its piece.
     active_screen = ScreenGame;
     requested_screen = ScreenMenu;
+    game_screen.speed = 3;
     apply_requested_screen();
     EXPECT_TRUE(playing(menu_track));
+    EXPECT_EQ(game_screen.speed, 1) << "leaving the game drops the fast-forward";
     apply_requested_screen();  // asked again: not restarted
     EXPECT_TRUE(playing(menu_track));
     active_screen = requested_screen = ScreenMenu;

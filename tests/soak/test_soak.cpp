@@ -18,6 +18,7 @@
 #include "anim/anim.h"
 #include "anim/effects.h"
 #include "app/app.h"
+#include "app/main_loop.h"
 #include "platform/input.h"
 #include "core/random.h"
 #include "game/entity.h"
@@ -238,6 +239,56 @@ Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int
     return out;
 }
 
+// The scripted game stepped through the main loop's own step scheduler, for fast-forward: a
+// tick is one step of real time, and the scheduler runs as many game steps in it as the speed
+// says. The player's inputs follow the step number, so they land on the same steps at any speed.
+struct TickedGame {
+    ScriptedPlayer player;
+    uint64_t steps = 0, hash_at = 0, hash = 0;
+};
+TickedGame* ticked;
+
+void ticked_step(float dt) {
+    TickedGame& t = *ticked;
+    t.player.script_step();
+    input_sample(t.player.keys, SDL_NUM_SCANCODES, t.player.mouse_x, t.player.mouse_y, 0, 0, t.player.buttons);
+    game_update(dt);
+    input_end_step();
+    App.step_count++;
+    if (game_screen.game_over) game_start();
+    if (++t.steps == t.hash_at) t.hash = state_hash();
+}
+
+struct Ticked {
+    uint64_t hash;   // after step hash_at
+    uint64_t ticks;  // of real time taken
+};
+
+// Plays `total` steps with the speed set before each tick by `speed_at(tick)`.
+Ticked play_ticked(uint64_t total, uint64_t hash_at, int32_t (*speed_at)(uint64_t tick)) {
+    difficulty = difficulty_normal;
+    level_reseed_hook = fixed_reseed;
+    rng::srand(1);
+    memset(&Input, 0, sizeof Input);
+    App.step_count = 0;
+    game_start();
+    active_screen = requested_screen = ScreenGame;
+    TickedGame t;
+    t.player.rng.state = 22;
+    t.hash_at = hash_at;
+    ticked = &t;
+    const float dt = 1.0f / 60.0f;
+    uint64_t tick = 0;
+    for (; t.steps < total; tick++) {
+        game_screen.speed = speed_at(tick);
+        float accumulator = dt;  // one step of real time has passed
+        run_due_steps(&accumulator, dt, ticked_step);
+    }
+    ticked = nullptr;
+    game_speed_reset();
+    return Ticked{t.hash, tick};
+}
+
 struct SoakGame : ::testing::Test {
     static void SetUpTestSuite() {
         install_test_fatal_box();
@@ -270,6 +321,21 @@ TEST_F(SoakGame, EveryDifficultyKeepsInvariantsAndReplaysExactly) {
         EXPECT_EQ(first.hash, second.hash) << r.name << ": same seed, same end state";
         EXPECT_EQ(first.wave_number, second.wave_number) << r.name;
     }
+}
+
+// Fast-forward is more of the same steps per tick: five minutes of a scripted game reach the
+// same state at 1x, at 3x and with the speed changing every few seconds.
+TEST_F(SoakGame, FastForwardReachesTheSameStateAtEverySpeed) {
+    const uint64_t total = 5 * 3600 + 2, hash_at = 5 * 3600;
+    Ticked at_1x = play_ticked(total, hash_at, [](uint64_t) { return 1; });
+    Ticked at_3x = play_ticked(total, hash_at, [](uint64_t) { return 3; });
+    Ticked mixed = play_ticked(total, hash_at, [](uint64_t tick) { return (int32_t)(tick / 200 % 3) + 1; });
+    EXPECT_NE(at_1x.hash, 0u);
+    EXPECT_EQ(at_3x.hash, at_1x.hash);
+    EXPECT_EQ(mixed.hash, at_1x.hash);
+    EXPECT_EQ(at_1x.ticks, total);
+    EXPECT_LE(at_3x.ticks, total / 3 + 1) << "three steps for every tick";
+    EXPECT_LT(mixed.ticks, at_1x.ticks * 2 / 3);
 }
 
 // The scripted player is good enough to hold Easy: the waves are won one after another (the

@@ -5,7 +5,7 @@
 //   x:    0        256      512      768      1024 1152 1280 1408 1536 1664 1792
 //   y 0:  marker   slot     tooltip  lane     full music sound back prev next pause
 //   y128: (256 x 256 cells)                    ---- off ----   ------ hovered -----
-//   y256: kills wave tree cursor cursor2
+//   y256: kills wave tree cursor cursor2 ...  speed 1x 2x 3x (from x 1280; hovered at y384)
 //   y384: locked, shop icons 0..8 (from x 128)
 //   y512:         the same icons greyed
 //
@@ -81,7 +81,7 @@ static Image lane_marker() {
 }
 
 // ---- buttons --------------------------------------------------------------------------------------
-enum Glyph { G_FULLSCREEN, G_MUSIC, G_SOUND, G_BACK, G_PREV, G_NEXT, G_PAUSE };
+enum Glyph { G_FULLSCREEN, G_MUSIC, G_SOUND, G_BACK, G_PREV, G_NEXT, G_PAUSE, G_SPEED1, G_SPEED2, G_SPEED3 };
 
 static void glyph(Image& a, int g, Rgba c) {
     switch (g) {
@@ -134,6 +134,19 @@ static void glyph(Image& a, int g, Rgba c) {
     case G_PAUSE:
         fill_rect(a, 10, 9, 4, 14, c), fill_rect(a, 18, 9, 4, 14, c);
         break;
+    case G_SPEED1:
+    case G_SPEED2:
+    case G_SPEED3: {  // the game's speed as one, two or three arrowheads side by side
+        int n = g - G_SPEED1 + 1;
+        float w = n == 1 ? 11.0f : n == 2 ? 8.0f : 6.0f, h = n == 3 ? 6.0f : 7.5f;
+        float left = 16.0f - w * (float)n / 2.0f + (n == 1 ? 1.0f : 0.0f);
+        for (int i = 0; i < n; i++) {
+            float x = left + w * (float)i;
+            float tri[] = {x, 16 - h, x + w, 16, x, 16 + h};
+            fill_polygon(a, tri, 3, c);
+        }
+        break;
+    }
     }
 }
 
@@ -293,6 +306,10 @@ void gen_hud(const std::string& root) {
     blit(hud, tree_health_icon(), 256, 256, SCALE);
     blit(hud, cursor(false), 384, 256, SCALE);
     blit(hud, cursor(true), 512, 256, SCALE);
+    for (int i = 0; i < 3; i++) {  // the game's speed button, 1x to 3x; hovered below, clear of the shop icons
+        blit(hud, button(G_SPEED1 + i, 0), 1280 + 128 * i, 256, SCALE);
+        blit(hud, button(G_SPEED1 + i, 1), 1280 + 128 * i, 384, SCALE);
+    }
     blit(hud, locked_icon(), 0, 384, SCALE);
     for (int i = 0; i < 9; i++) {
         // crop to the picture and scale it by the largest whole factor that fits the cell
