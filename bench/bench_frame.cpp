@@ -287,7 +287,9 @@ ExternalFigures measure_external(const std::string& exe, const std::string& fold
         command_output("xdotool click 1");
         sleep_seconds(1.5);
     };
-    command_output("xdotool windowraise " + window + " windowfocus " + window + " key space");  // the art waits for a key
+    // The title slides in, then waits for a key: the first skips the slide if it still runs, the
+    // second (or the first, on finished art) opens the menu, and a key on the open menu does nothing.
+    command_output("xdotool windowraise " + window + " windowfocus " + window + " key space sleep 0.5 key space");
     sleep_seconds(1.0);
     click(PLAY_X, PLAY_Y);
     click(NORMAL_X, NORMAL_Y);

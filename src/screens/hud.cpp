@@ -2,13 +2,21 @@
 // squares and the pause square come from game/tools.h, so the picture and the click agree.
 // With a = ui_scale (2) and s = a / 4 (0.5), every "hud.png" cell is drawn at scale s.
 //
-// Sections: constants · helpers · shop bar · money and counters · tooltip · hud_draw.
+// Sections: constants · helpers · shop bar · money and counters · tooltip · countdown and
+// next wave · lane arrows · hud_draw.
 #include "screens/hud.h"
 
+#include <GL/glew.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "platform/input.h"
+#include "anim/anim.h"
 #include "assets/assets.h"
+#include "game/entity.h"
 #include "game/level.h"
 #include "game/tools.h"
 #include "game/waves.h"
@@ -51,6 +59,24 @@ static const float TOOLTIP_PIECE = 128.0f;
 static const float TOOLTIP_CORNER_SCALE = 0.25f;
 
 static const char* const LOCKED_NAME = "??????";
+
+// The garden countdown and the next wave's row, right of the shop bar (which ends at 749).
+static const float COUNTDOWN_LEFT = 780.0f;
+static const float COUNTDOWN_WARNING_SECONDS = 10.0f;
+static const float PREVIEW_ICON = 36.0f;      // icon box edge, window pixels
+static const float PREVIEW_TOP = 96.0f;       // top of the icon row
+static const float PREVIEW_GROUP_GAP = 14.0f;
+
+// Lane arrows: the band they keep to, and what they stay clear of.
+static const float ARROW_EDGE = 40.0f;        // from the window's sides and bottom
+static const float ARROW_TOP = 150.0f;        // below the shop bar, the preview and the buttons
+static const float COUNTERS_RIGHT = 150.0f;   // the money and counters column ...
+static const float COUNTERS_BOTTOM = 330.0f;  // ... ends here; arrows on the left go below it
+static const float ARROW_LENGTH = 34.0f, ARROW_WIDTH = 24.0f, ARROW_OUTLINE = 2.0f;
+static const float ARROW_SIGN_BACK = 44.0f;   // the warning sign sits this far behind the tip's base
+static const float ARROW_SIGN_SCALE = 0.3f;   // of its 256-pixel cell
+static const Rect LANE_SIGN_CELL = {768, 0, 256, 256};
+static const Color ARROW_FILL = {0.95f, 0.2f, 0.12f, 1};
 
 // ---- helpers ----
 
@@ -271,6 +297,211 @@ Vec2 hud_speed_button_centre() {
     return Vec2{pause.x - 1.1f * ui_icon_size(), pause.y};
 }
 
+// ---- countdown and next wave ----
+
+void hud_countdown_text(float seconds, String* out) {
+    int32_t whole = seconds > 0.0f ? (int32_t)ceilf(seconds) : 0;
+    string_format(out, "%d:%02d", whole / 60, whole % 60);
+}
+
+bool hud_countdown_warning(float seconds) { return seconds <= COUNTDOWN_WARNING_SECONDS; }
+
+int32_t hud_wave_preview(PreviewGroup out[]) {
+    if (!game.wave) return 0;
+    int32_t n = 0;
+    for (int32_t g = 0; g < game.wave->group_count && g < WAVE_MAX_GROUPS; g++) {
+        const WaveGroup& group = game.groups[g];
+        if (group.remaining <= 0 || group.bag.count == 0) continue;
+        PreviewGroup p = {};
+        p.count = group.remaining;
+        for (u64 i = 0; i < group.bag.count; i++) {
+            int32_t kind = group.bag[i];
+            bool seen = false;
+            for (int32_t k = 0; k < p.kind_count; k++) seen = seen || p.kinds[k] == kind;
+            if (!seen && p.kind_count < PREVIEW_MAX_KINDS) p.kinds[p.kind_count++] = kind;
+        }
+        out[n++] = p;
+    }
+    return n;
+}
+
+// Baseline that centres the current size's capitals on y.
+static float centred_baseline(float y) {
+    if (!ui.font) return y;
+    SizeMetrics m = font_metrics(ui.font);
+    return y + (m.ascender + m.descender) / 2;
+}
+
+static void draw_countdown() {
+    float a = a_scale();
+    select_size((uint32_t)(a * 10.0f));
+    String label = {};
+    string_format(&label, "Wave %d in ", game.wave_number + 1);
+    float y = shop_slot_rect(0).y + shop_slot_rect(0).h / 2;
+    float label_baseline = centred_baseline(y);
+    draw_text_shadowed(label.c_str(), COUNTDOWN_LEFT, label_baseline, WHITE);
+    float x = COUNTDOWN_LEFT + measure_width(label.c_str());
+    select_size((uint32_t)(a * 15.0f));
+    String time = {};
+    hud_countdown_text(game.garden_timer, &time);
+    draw_text_shadowed(time.c_str(), x, label_baseline, hud_countdown_warning(game.garden_timer) ? YELLOW : WHITE);
+    label.free();
+    time.free();
+}
+
+// The painted part of a frame, in texture pixels: frames keep a wide clear margin for the
+// creature to move in, so an icon sized by its frame would be a speck. Read back from the
+// texture once per sheet and frame, and kept for the run.
+struct IconBody {
+    uint32_t texture_id;
+    Rect frame, body;
+};
+static Array<IconBody> icon_bodies;
+static FreeAtExit<Array<IconBody>> icon_bodies_at_exit{&icon_bodies};
+
+static Rect painted_part(Texture__Type* sheet, Rect frame) {
+    for (u64 i = 0; i < icon_bodies.count; i++) {
+        const IconBody& b = icon_bodies[i];
+        if (b.texture_id == sheet->texture_id && memcmp(&b.frame, &frame, sizeof frame) == 0) return b.body;
+    }
+    Rect body = frame;
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D, sheet->texture_id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    if (w > 0 && h > 0 && sheet->width > 0 && sheet->height > 0) {
+        uint8_t* pixels = (uint8_t*)malloc((size_t)w * (size_t)h * 4);
+        if (!pixels) return body;
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        // The sheet may be stored smaller than it reports (pixel art kept at its own size).
+        float kx = (float)w / sheet->width, ky = (float)h / sheet->height;
+        int32_t x0 = (int32_t)(frame.x * kx), y0 = (int32_t)(frame.y * ky);
+        int32_t x1 = (int32_t)((frame.x + frame.w) * kx), y1 = (int32_t)((frame.y + frame.h) * ky);
+        if (x0 < 0) x0 = 0;
+        if (y0 < 0) y0 = 0;
+        if (x1 > w) x1 = w;
+        if (y1 > h) y1 = h;
+        int32_t left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
+        for (int32_t y = y0; y < y1; y++)
+            for (int32_t x = x0; x < x1; x++)
+                if (pixels[((u64)y * (u64)w + (u64)x) * 4 + 3] > 0) {
+                    if (x < left) left = x;
+                    if (x > right) right = x;
+                    if (y < top) top = y;
+                    if (y > bottom) bottom = y;
+                }
+        if (right >= left) body = Rect{left / kx, top / ky, (right + 1 - left) / kx, (bottom + 1 - top) / ky};
+        free(pixels);
+    }
+    icon_bodies.push(IconBody{sheet->texture_id, frame, body});
+    return body;
+}
+
+// An enemy's first idle frame (its first moving one, for a set without one): its painted part
+// fitted into the icon box. Returns the width it took.
+static float draw_enemy_icon(int32_t kind, float left, float cy, float box) {
+    const EntityType& type = entity_type_table[kind];
+    auto* sheet = dynamic_cast<Asset<Texture__Type*>*>(asset_lookup(type.texture_path));
+    auto* set = dynamic_cast<Asset<AnimGroup*>*>(asset_lookup(type.anim_path));
+    if (!sheet || !sheet->value || !set || !set->value) return 0.0f;
+    AnimClip* clip = set->value->find("idle");
+    if (!clip) clip = set->value->find("move");
+    if (!clip || clip->frames.count == 0) return 0.0f;
+    const AnimFrame& f = clip->frames[0];
+    Rect body = painted_part(sheet->value, Rect{f.x, f.y, f.w, f.h});
+    float scale = box / (body.w > body.h ? body.w : body.h);
+    draw_texture_ex(sheet->value, left + body.w * scale / 2, cy, scale, scale, 0.0f, nullptr, &body, &WHITE);
+    return body.w * scale;
+}
+
+static void draw_wave_preview() {
+    PreviewGroup groups[WAVE_MAX_GROUPS];
+    int32_t n = hud_wave_preview(groups);
+    select_size((uint32_t)(a_scale() * 10.0f));
+    float x = COUNTDOWN_LEFT, cy = PREVIEW_TOP + PREVIEW_ICON / 2;
+    String count = {};
+    for (int32_t g = 0; g < n; g++) {
+        for (int32_t k = 0; k < groups[g].kind_count; k++) x += draw_enemy_icon(groups[g].kinds[k], x, cy, PREVIEW_ICON) + 2;
+        string_format(&count, "x%d", groups[g].count);
+        draw_text_shadowed(count.c_str(), x + 2, centred_baseline(cy), WHITE);
+        x += 2 + measure_width(count.c_str()) + PREVIEW_GROUP_GAP;
+    }
+    count.free();
+}
+
+// ---- lane arrows ----
+
+bool hud_lane_arrow(Vec2 marker, float window_w, float window_h, EdgeArrow* out) {
+    const Camera& cam = game.camera;
+    auto to_screen = [&](float wx, float wy) {
+        return Vec2{(wx - cam.centre.x) * cam.zoom + window_w / 2, (wy - cam.centre.y) * cam.zoom + window_h / 2};
+    };
+    Vec2 m = to_screen(marker.x, marker.y);
+    float left = ARROW_EDGE, right = window_w - ARROW_EDGE, top = ARROW_TOP, bottom = window_h - ARROW_EDGE;
+    if (m.x >= left && m.x <= right && m.y >= top && m.y <= bottom) return false;
+    // Inside the field as well, where it is on screen: an arrow over the backdrop would point
+    // past the garden rather than at its edge.
+    Vec2 field_min = to_screen(0, 0);
+    Vec2 field_max = to_screen((float)(TILE_UNITS * level.width), (float)(TILE_UNITS * level.height));
+    float l = fmaxf(left, field_min.x), r = fminf(right, field_max.x);
+    float t = fmaxf(top, field_min.y), b = fminf(bottom, field_max.y);
+    if (l < r && t < b) left = l, right = r, top = t, bottom = b;
+    Vec2 c = {(left + right) / 2, (top + bottom) / 2};
+    float dx = m.x - c.x, dy = m.y - c.y;
+    float half_w = (right - left) / 2, half_h = (bottom - top) / 2;
+    // Along the ray from the band's centre to the marker, to where it leaves the band.
+    float k = 1.0f;
+    if (fabsf(dx) * half_h > fabsf(dy) * half_w) k = dx != 0.0f ? half_w / fabsf(dx) : 0.0f;
+    else k = dy != 0.0f ? half_h / fabsf(dy) : 0.0f;
+    if (k > 1.0f) k = 1.0f;
+    out->at = Vec2{c.x + dx * k, c.y + dy * k};
+    out->angle = atan2f(dy, dx);
+    if (out->at.x < COUNTERS_RIGHT && out->at.y < COUNTERS_BOTTOM) out->at.y = COUNTERS_BOTTOM;
+    return true;
+}
+
+static void push_triangle(Vec2 a, Vec2 b, Vec2 c, const Color& colour) {
+    for (Vec2 p : {a, b, c}) push_vertex({p.x, p.y, 0, 0, colour.r, colour.g, colour.b, colour.a});
+}
+
+// A warning sign with a red arrowhead beyond it, pointing out of the view towards the lane.
+static void draw_lane_arrows() {
+    float w, h;
+    ui_window_size(&w, &h);
+    EdgeArrow arrows[LANE_COUNT];
+    int32_t n = 0;
+    for (const SpawnLane& lane : game.lanes)
+        if (lane.active && hud_lane_arrow(lane.marker, w, h, &arrows[n])) n++;
+    if (n == 0) return;
+    Texture__Type* hud = hud_texture();
+    for (int32_t i = 0; i < n; i++) {
+        Vec2 d = {cosf(arrows[i].angle), sinf(arrows[i].angle)};
+        Vec2 sign = {arrows[i].at.x - d.x * ARROW_SIGN_BACK, arrows[i].at.y - d.y * ARROW_SIGN_BACK};
+        draw_texture_ex(hud, sign.x, sign.y, ARROW_SIGN_SCALE, ARROW_SIGN_SCALE, 0.0f, nullptr, &LANE_SIGN_CELL, &WHITE);
+    }
+    // The arrowheads in one untextured batch: each outline (the head pushed out from its middle)
+    // before its fill.
+    begin_batch(nullptr);
+    for (int32_t i = 0; i < n; i++) {
+        Vec2 d = {cosf(arrows[i].angle), sinf(arrows[i].angle)}, p = {-d.y, d.x}, at = arrows[i].at;
+        float half = ARROW_LENGTH / 2, side = ARROW_WIDTH / 2;
+        Vec2 corners[3] = {{at.x + d.x * half, at.y + d.y * half},
+                           {at.x - d.x * half + p.x * side, at.y - d.y * half + p.y * side},
+                           {at.x - d.x * half - p.x * side, at.y - d.y * half - p.y * side}};
+        Vec2 mid = {(corners[0].x + corners[1].x + corners[2].x) / 3, (corners[0].y + corners[1].y + corners[2].y) / 3};
+        Vec2 grown[3];
+        for (int k = 0; k < 3; k++) {
+            float ox = corners[k].x - mid.x, oy = corners[k].y - mid.y, len = sqrtf(ox * ox + oy * oy);
+            float push = len > 0.0f ? (len + 2.0f * ARROW_OUTLINE) / len : 1.0f;
+            grown[k] = {mid.x + ox * push, mid.y + oy * push};
+        }
+        push_triangle(grown[0], grown[1], grown[2], BLACK);
+        push_triangle(corners[0], corners[1], corners[2], ARROW_FILL);
+    }
+    flush_batch();
+}
+
 // ---- hud_draw ----
 
 void hud_draw() {
@@ -289,5 +520,10 @@ void hud_draw() {
     float baseline = hud_money_baseline();
     draw_money(baseline);
     draw_counters(baseline);
+    draw_lane_arrows();
+    if (game.phase == PHASE_GARDEN) {
+        draw_countdown();
+        draw_wave_preview();
+    }
     if (game.hovered_tool != -1 && game.selected_tool == -1) draw_shop_tooltip();
 }

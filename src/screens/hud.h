@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/containers.h"
 #include "render/renderer.h"
 
 // ---- drawing ----
@@ -21,3 +22,28 @@ Vec2 hud_speed_button_centre();  // one icon and a tenth left of the pause butto
 // The tooltip's text box for a slot, margins included: locked slots show "??????" and the
 // wave that unlocks them; the frame drawn around it is at least two corners wide and high.
 Vec2 shop_tooltip_size(int32_t slot);
+
+// ---- garden countdown, next-wave preview and lane arrows (layout shared with the tests) ----
+
+// "m:ss" of the whole seconds left, rounded up; "0:00" at or below zero.
+void hud_countdown_text(float seconds, String* out);
+bool hud_countdown_warning(float seconds);  // the last ten seconds, drawn yellow
+
+enum { PREVIEW_MAX_KINDS = 5 };
+struct PreviewGroup {
+    int32_t kinds[PREVIEW_MAX_KINDS];  // EntityKind values in the order the group's bag holds them
+    int32_t kind_count;
+    int32_t count;                     // enemies the group will send, exactly as wave_prepare drew it
+};
+// The coming wave, one entry per group that will send anyone. Each enemy's kind is drawn from
+// its group's bag only as it appears, so the exact figure is per group, with the kinds it mixes.
+int32_t hud_wave_preview(PreviewGroup out[]);
+
+struct EdgeArrow {
+    Vec2 at;      // centre, window pixels
+    float angle;  // radians, pointing from the view towards the marker
+};
+// The arrow for a lane's marker (world units) at the current camera: false when the marker
+// is in view. The arrow stays inside the field and the window's edge band, clear of the shop
+// bar, the buttons and the counters.
+bool hud_lane_arrow(Vec2 marker, float window_w, float window_h, EdgeArrow* out);

@@ -2,6 +2,7 @@
 // take the clicks, icons show locked, greyed and normal looks with prices only where they
 // belong, the tooltip's box follows its lines, and the pause button lights where it clicks.
 #include "screens/test_field_fixture.h"
+#include "screens/hud.h"
 
 namespace {
 
@@ -131,6 +132,106 @@ TEST_F(Hud, PauseButtonLightsAndClicksOnTheSameSquare) {
         step({.mouse_x = c.x, .mouse_y = 38.4f, .buttons = BUTTON_LEFT});
         EXPECT_EQ(game_screen.paused, c.inside) << "x = " << c.x;
     }
+}
+
+TEST(HudCountdown, WholeSecondsRoundedUpAndTheLastTenWarn) {
+    struct Case {
+        float seconds;
+        const char* text;
+        bool warning;
+    };
+    const Case cases[] = {{90.0f, "1:30", false}, {89.01f, "1:30", false}, {60.0f, "1:00", false},
+                          {59.5f, "1:00", false}, {10.01f, "0:11", false}, {10.0f, "0:10", true},
+                          {0.2f, "0:01", true},   {0.0f, "0:00", true},    {-1.0f, "0:00", true},
+                          {754.0f, "12:34", false}};
+    String text = {};
+    for (const Case& c : cases) {
+        hud_countdown_text(c.seconds, &text);
+        EXPECT_STREQ(text.c_str(), c.text) << c.seconds;
+        EXPECT_EQ(hud_countdown_warning(c.seconds), c.warning) << c.seconds;
+    }
+    text.free();
+}
+
+// The preview is what the battle will send: every group's exact size and the kinds its bag
+// holds, for the difficulty chosen. The battle is then run out and counted.
+TEST_F(Hud, WavePreviewCountsEveryEnemyTheBattleThenSends) {
+    const Difficulty* difficulties[] = {&difficulty_easy, &difficulty_normal, &difficulty_hard};
+    for (const Difficulty* d : difficulties)
+        for (int32_t wave = 0; wave < 16; wave += 5) {
+            SCOPED_TRACE(testing::Message() << "factor " << d->enemy_count_factor << ", wave " << wave + 1);
+            difficulty = *d;
+            rng::srand(100 + (uint32_t)wave);
+            entities_clear();
+            for (SpawnLane& lane : game.lanes) lane.active = false;
+            game.wave_number = wave;
+            wave_prepare();
+            PreviewGroup preview[WAVE_MAX_GROUPS];
+            int32_t groups = hud_wave_preview(preview);
+            ASSERT_GT(groups, 0);
+            int32_t expected = 0, kinds_mask = 0;
+            for (int32_t g = 0; g < groups; g++) {
+                expected += preview[g].count;
+                for (int32_t k = 0; k < preview[g].kind_count; k++) kinds_mask |= 1 << preview[g].kinds[k];
+            }
+            game.phase = PHASE_BATTLE;
+            game.wave_number = wave + 1;
+            int32_t sent = 0;
+            for (int step = 0; step < 60 * 600 && game.phase == PHASE_BATTLE; step++) {
+                battle_step(DT);
+                for (u64 i = 0; i < entity_pool.items.count; i++) {
+                    const Entity& e = entity_pool.items[i];
+                    if (!e.alive || e.category != CAT_ENEMY) continue;
+                    sent++;
+                    EXPECT_TRUE(kinds_mask & (1 << e.kind)) << "kind " << e.kind << " was not previewed";
+                    entity_release((int64_t)i);  // cleared at once, so groups waiting for a clear field go on
+                }
+            }
+            EXPECT_EQ(sent, expected);
+        }
+    difficulty = difficulty_normal;
+}
+
+// Each lane's arrow sits on the band's side facing its marker and points out towards it; a
+// marker in view has none, and an arrow on the left never covers the counters.
+TEST_F(Hud, LaneArrowsSitOnTheSideFacingTheirLaneAndGoWhenItIsInView) {
+    const float ww = 1280, wh = 720;
+    float fw = (float)(TILE_UNITS * level.width), fh = (float)(TILE_UNITS * level.height);
+    game.camera.centre = {fw / 2, fh / 2};
+    game.camera.zoom = 0.25f;  // the whole small field in view, the lanes beyond it
+    enum Side { TOP, LEFT, RIGHT, BOTTOM };
+    const Side sides[LANE_COUNT] = {TOP, TOP, LEFT, LEFT, RIGHT, RIGHT, BOTTOM, BOTTOM};
+    auto screen = [&](Vec2 w) {
+        return Vec2{(w.x - game.camera.centre.x) * game.camera.zoom + ww / 2, (w.y - game.camera.centre.y) * game.camera.zoom + wh / 2};
+    };
+    for (int32_t i = 0; i < LANE_COUNT; i++) {
+        SCOPED_TRACE(testing::Message() << "lane " << i);
+        Vec2 marker = game.lanes[i].marker;
+        EdgeArrow arrow;
+        game.camera.zoom = 0.05f;  // far out: every marker in view
+        EXPECT_FALSE(hud_lane_arrow(marker, ww, wh, &arrow));
+        game.camera.zoom = 2.0f;   // close in on the middle: every marker out of view
+        ASSERT_TRUE(hud_lane_arrow(marker, ww, wh, &arrow));
+        Vec2 m = screen(marker);
+        float dx = m.x - arrow.at.x, dy = m.y - arrow.at.y;
+        EXPECT_GT(cosf(arrow.angle) * dx + sinf(arrow.angle) * dy, 0.9f * sqrtf(dx * dx + dy * dy)) << "points at it";
+        switch (sides[i]) {
+        case TOP: EXPECT_NEAR(arrow.at.y, 150, 0.5f); break;
+        case LEFT: EXPECT_NEAR(arrow.at.x, 40, 0.5f); break;
+        case RIGHT: EXPECT_NEAR(arrow.at.x, ww - 40, 0.5f); break;
+        case BOTTOM: EXPECT_NEAR(arrow.at.y, wh - 40, 0.5f); break;
+        }
+        EXPECT_FALSE(arrow.at.x < 150 && arrow.at.y < 330) << "over the counters";
+        EXPECT_GE(arrow.at.y, 150 - 0.5f) << "under the shop bar";
+    }
+    // Zoomed out so the field is smaller than the band, the arrow keeps to the field's edge.
+    game.camera.zoom = 0.2f;
+    game.camera.centre = {fw / 2, fh / 2 + 12000};  // looking far below: the top lanes are out of view
+    EdgeArrow arrow;
+    ASSERT_TRUE(hud_lane_arrow(game.lanes[0].marker, ww, wh, &arrow));
+    Vec2 top_left = screen({0, 0}), bottom_right = screen({fw, fh});
+    EXPECT_GE(arrow.at.x, fmaxf(40, top_left.x) - 0.5f);
+    EXPECT_LE(arrow.at.x, fminf(ww - 40, bottom_right.x) + 0.5f);
 }
 
 }  // namespace
