@@ -21,6 +21,7 @@
 #include "game/tools.h"
 #include "render/draw.h"
 #include "render/renderer.h"
+#include "screens/field_marks.h"
 #include "screens/game_screen.h"
 #include "screens/ui.h"
 
@@ -274,6 +275,7 @@ void field_draw() {
     draw_field_tiles();
     decals_draw();
     draw_entities();
+    draw_health_bars();
     particles_draw();
     draw_field_border();
     draw_lane_markers();

@@ -6,11 +6,8 @@
 // next wave · lane arrows · hud_draw.
 #include "screens/hud.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 #include "platform/input.h"
@@ -25,6 +22,7 @@
 #include "render/frame.h"
 #include "render/text.h"
 #include "screens/field_draw.h"
+#include "screens/field_marks.h"
 #include "screens/game_screen.h"
 #include "screens/ui.h"
 
@@ -349,55 +347,6 @@ static void draw_countdown() {
     time.free();
 }
 
-// The painted part of a frame, in texture pixels: frames keep a wide clear margin for the
-// creature to move in, so an icon sized by its frame would be a speck. Read back from the
-// texture once per sheet and frame, and kept for the run.
-struct IconBody {
-    uint32_t texture_id;
-    Rect frame, body;
-};
-static Array<IconBody> icon_bodies;
-static FreeAtExit<Array<IconBody>> icon_bodies_at_exit{&icon_bodies};
-
-static Rect painted_part(Texture__Type* sheet, Rect frame) {
-    for (u64 i = 0; i < icon_bodies.count; i++) {
-        const IconBody& b = icon_bodies[i];
-        if (b.texture_id == sheet->texture_id && memcmp(&b.frame, &frame, sizeof frame) == 0) return b.body;
-    }
-    Rect body = frame;
-    GLint w = 0, h = 0;
-    glBindTexture(GL_TEXTURE_2D, sheet->texture_id);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    if (w > 0 && h > 0 && sheet->width > 0 && sheet->height > 0) {
-        uint8_t* pixels = (uint8_t*)malloc((size_t)w * (size_t)h * 4);
-        if (!pixels) return body;
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        // The sheet may be stored smaller than it reports (pixel art kept at its own size).
-        float kx = (float)w / sheet->width, ky = (float)h / sheet->height;
-        int32_t x0 = (int32_t)(frame.x * kx), y0 = (int32_t)(frame.y * ky);
-        int32_t x1 = (int32_t)((frame.x + frame.w) * kx), y1 = (int32_t)((frame.y + frame.h) * ky);
-        if (x0 < 0) x0 = 0;
-        if (y0 < 0) y0 = 0;
-        if (x1 > w) x1 = w;
-        if (y1 > h) y1 = h;
-        int32_t left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
-        for (int32_t y = y0; y < y1; y++)
-            for (int32_t x = x0; x < x1; x++)
-                if (pixels[((u64)y * (u64)w + (u64)x) * 4 + 3] > 0) {
-                    if (x < left) left = x;
-                    if (x > right) right = x;
-                    if (y < top) top = y;
-                    if (y > bottom) bottom = y;
-                }
-        if (right >= left) body = Rect{left / kx, top / ky, (right + 1 - left) / kx, (bottom + 1 - top) / ky};
-        free(pixels);
-    }
-    icon_bodies.push(IconBody{sheet->texture_id, frame, body});
-    return body;
-}
-
 // An enemy's first idle frame (its first moving one, for a set without one): its painted part
 // fitted into the icon box. Returns the width it took.
 static float draw_enemy_icon(int32_t kind, float left, float cy, float box) {
@@ -509,6 +458,7 @@ void hud_draw() {
         use_screen_space();
         return;
     }
+    draw_reach_circle();
     draw_placement_preview();
     use_screen_space();
 
