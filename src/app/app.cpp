@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <SDL_mixer.h>
 #include <ft2build.h>
+#include <malloc.h>
 #include FT_FREETYPE_H
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "screens/menu.h"
 
 SDL_GLContext gl_context;
+static const int STARTUP_MMAP_THRESHOLD = 256 * 1024;  // bytes: larger blocks are mapped on their own
 
 // The frame's call into the screens, which sit above the renderer.
 static void draw_active_screen() {
@@ -42,6 +44,11 @@ void app_configure() {
 }
 
 void startup() {
+    // Decoding a picture takes two buffers of its full RGBA size that live only until the
+    // upload. Served from the heap (glibc raises its mmap threshold after the first large
+    // free), their pages would stay with the process; mapped, they go back on free.
+    mallopt(M_MMAP_THRESHOLD, STARTUP_MMAP_THRESHOLD);
+
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         fatal_error("Failed to initialize SDL systems: %s", SDL_GetError());
 
@@ -89,6 +96,7 @@ void startup() {
     frame_draw_screen = draw_active_screen;
     frame_draw_overlay = frame_stats_draw;
     menu_load_assets();
+    malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap
 
     App.running = true;
 }

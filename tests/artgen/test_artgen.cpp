@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "assets/png_scale.h"
 
 namespace {
 
@@ -81,9 +84,17 @@ AnimSet read_anm(const std::string& path) {
     return set;
 }
 
-bool png_size(const std::string& path, int* w, int* h) {
+// The size the game sees: the stored size times the picture's Scale factor, read by the
+// game's own chunk reader.
+bool png_size(const std::string& path, int* w, int* h, int* factor = nullptr) {
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     int channels;
-    return stbi_info(path.c_str(), w, h, &channels) != 0;
+    if (!stbi_info_from_memory((const uint8_t*)bytes.data(), (int)bytes.size(), w, h, &channels)) return false;
+    int k = png_scale_factor((const uint8_t*)bytes.data(), bytes.size(), *w, *h);
+    *w *= k, *h *= k;
+    if (factor) *factor = k;
+    return true;
 }
 
 float clip_length(const Clip& c) {
@@ -277,4 +288,23 @@ TEST(ArtgenPictures, EveryNamedPictureExistsWithItsLayoutSize) {
     EXPECT_TRUE(png_size(TEXTURES + "border.png", &bw, &bh));
     EXPECT_EQ(bh, 2 * bw) << "border.png";
     EXPECT_TRUE(std::ifstream(VW_SOURCE_DIR "/assets/fonts_ttf/helsinki.ttf").good());
+}
+
+TEST(ArtgenPictures, SpriteSheetsAndTilesetsAreStoredAtTheirArtSize) {
+    // The memory the game needs is set by these: each is drawn at a low art resolution and
+    // enlarged by a whole factor, which the file records instead of storing the enlargement.
+    std::vector<std::string> names = {"tileset/grass.png", "tileset/dirt.png", "tileset/dirt_dark.png", "particles.png",
+                                      "decals.png",        "shadow.png",       "border.png"};
+    for (const char* stem : ENTITY_STEMS) names.push_back(std::string("entity/") + stem + ".png");
+    for (const std::string& name : names) {
+        int w = 0, h = 0, factor = 0;
+        ASSERT_TRUE(png_size(TEXTURES + name, &w, &h, &factor)) << name;
+        EXPECT_GE(factor, 2) << name;
+    }
+    int w = 0, h = 0, factor = 0;
+    ASSERT_TRUE(png_size(TEXTURES + "entity/explosion.png", &w, &h, &factor));
+    EXPECT_EQ(factor, 8) << "the explosion is drawn at an eighth of its size";
+    // a level map is read pixel by pixel: one pixel per tile, never enlarged
+    ASSERT_TRUE(png_size(VW_SOURCE_DIR "/assets/levels/level00.png", &w, &h, &factor));
+    EXPECT_EQ(factor, 1);
 }

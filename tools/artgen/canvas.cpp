@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <numeric>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_ASSERT(x)
@@ -26,6 +28,72 @@ bool image_write_png(const Image& img, const std::string& path) {
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     return stbi_write_png(path.c_str(), img.w, img.h, 4, img.px.data(), img.w * 4) != 0;
+}
+
+static bool same_rgba(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+int image_exact_scale(const Image& img) {
+    if (img.w <= 0 || img.h <= 0) return 1;
+    // The picture is a k-fold enlargement exactly when every column and row where the colour
+    // changes starts at a multiple of k, and k divides the size: so k divides the gcd of all.
+    int g = std::gcd(img.w, img.h);
+    for (int y = 0; y < img.h && g > 1; y++)
+        for (int x = 1; x < img.w; x++)
+            if (x % g != 0 && !same_rgba(img.px[(size_t)y * img.w + x], img.px[(size_t)y * img.w + x - 1])) g = std::gcd(g, x);
+    for (int y = 1; y < img.h && g > 1; y++) {
+        if (y % g == 0) continue;
+        for (int x = 0; x < img.w; x++)
+            if (!same_rgba(img.px[(size_t)y * img.w + x], img.px[(size_t)(y - 1) * img.w + x])) {
+                g = std::gcd(g, y);
+                break;
+            }
+    }
+    for (int k = std::min(g, 16); k > 1; k--)
+        if (g % k == 0) return k;
+    return 1;
+}
+
+static uint32_t png_crc(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+static void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back((uint8_t)(v >> s));
+}
+
+bool texture_write_png(const Image& img, const std::string& path) {
+    int k = image_exact_scale(img);
+    if (k == 1) return image_write_png(img, path);
+    Image small = image_make(img.w / k, img.h / k);
+    for (int y = 0; y < small.h; y++)
+        for (int x = 0; x < small.w; x++) small.px[(size_t)y * small.w + x] = img.px[(size_t)y * k * img.w + (size_t)x * k];
+    int length = 0;
+    uint8_t* png = stbi_write_png_to_mem((const uint8_t*)small.px.data(), small.w * 4, small.w, small.h, 4, &length);
+    if (!png) return false;
+    // The text chunk goes right after IHDR (signature 8 bytes, IHDR 25), ahead of the pixels.
+    const size_t after_ihdr = 8 + 25;
+    std::string text = "Scale";
+    text += '\0';
+    text += std::to_string(k);
+    std::vector<uint8_t> chunk;
+    put_be32(chunk, (uint32_t)text.size());
+    for (char c : std::string("tEXt") + text) chunk.push_back((uint8_t)c);
+    put_be32(chunk, png_crc(chunk.data() + 4, chunk.size() - 4));
+    std::vector<uint8_t> out(png, png + after_ihdr);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png + after_ihdr, png + length);
+    STBIW_FREE(png);
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 // ---- random numbers ------------------------------------------------------------------------

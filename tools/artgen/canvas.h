@@ -57,6 +57,13 @@ inline bool image_inside(const Image& img, int x, int y) { return x >= 0 && y >=
 inline Rgba& image_at(Image& img, int x, int y) { return img.px[(size_t)y * img.w + x]; }
 inline Rgba image_get(const Image& img, int x, int y) { return image_inside(img, x, y) ? img.px[(size_t)y * img.w + x] : CLEAR; }
 bool image_write_png(const Image& img, const std::string& path);  // creates parent folders
+// The largest whole factor, up to 16, by which img is an exact nearest-neighbour enlargement:
+// every factor x factor block one colour (1 when it is none).
+int image_exact_scale(const Image& img);
+// Writes a game texture at its own pixel-art size: img shrunk by its exact scale, with a PNG
+// text chunk "Scale" naming the factor, which the game's loader multiplies back into the size
+// it reports. Only for pictures under textures/: icons and level maps stay plain PNGs.
+bool texture_write_png(const Image& img, const std::string& path);
 
 // ---- deterministic random numbers (each picture seeds its own) ------------------------------
 struct Rng {

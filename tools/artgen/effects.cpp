@@ -261,11 +261,11 @@ void gen_effects(const std::string& root) {
 
     Image shadow = shadow_art(), big_shadow = image_make(shadow.w * SCALE, shadow.h * SCALE);
     blit(big_shadow, shadow, 0, 0, SCALE);
-    image_write_png(big_shadow, root + "/textures/shadow.png");
+    texture_write_png(big_shadow, root + "/textures/shadow.png");
     Image border = image_make(BORDER, 2 * BORDER);
     blit(border, border_edge(), 0, 0);
     blit(border, border_corner(), 0, BORDER);
     Image big_border = image_make(border.w * SCALE, border.h * SCALE);
     blit(big_border, border, 0, 0, SCALE);
-    image_write_png(big_border, root + "/textures/border.png");
+    texture_write_png(big_border, root + "/textures/border.png");
 }

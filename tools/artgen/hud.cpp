@@ -322,5 +322,5 @@ void gen_hud(const std::string& root) {
         darken(crop, 0.35f);
         blit(hud, crop, 128 + 128 * i + ox, 512 + oy, scale);
     }
-    image_write_png(hud, root + "/textures/hud.png");
+    texture_write_png(hud, root + "/textures/hud.png");
 }

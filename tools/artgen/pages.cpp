@@ -238,12 +238,12 @@ bool gen_pages(const std::string& root, const std::string& font_path) {
     blit(title, layer_meadow(title_page), 0, 720, SCALE);
     blit(title, layer_front(title_page), 0, 1440, SCALE);
     blit(title, logo_row(have_font), 0, 2160);
-    image_write_png(title, root + "/textures/title.png");
+    texture_write_png(title, root + "/textures/title.png");
     PageLayout credits;
-    image_write_png(credits_page(have_font, credits), root + "/textures/credits.png");
-    image_write_png(store_overlay(have_font), root + "/textures/steam.png");
-    image_write_png(social_overlay(0), root + "/textures/social_twitter.png");
-    image_write_png(social_overlay(1), root + "/textures/social_youtube.png");
+    texture_write_png(credits_page(have_font, credits), root + "/textures/credits.png");
+    texture_write_png(store_overlay(have_font), root + "/textures/steam.png");
+    texture_write_png(social_overlay(0), root + "/textures/social_twitter.png");
+    texture_write_png(social_overlay(1), root + "/textures/social_youtube.png");
     text_close();
     int faults = layout_check(title_page) + layout_check(credits);
     return faults == 0;

@@ -66,7 +66,7 @@ std::string anm_text(const std::vector<SheetClip>& clips) {
 
 void sheet_save(const Sheet& sheet, const std::string& root, const std::string& stem) {
     std::string base = root + "/textures/" + stem;
-    if (!image_write_png(sheet.image, base + ".png")) std::fprintf(stderr, "artgen: cannot write %s.png\n", base.c_str());
+    if (!texture_write_png(sheet.image, base + ".png")) std::fprintf(stderr, "artgen: cannot write %s.png\n", base.c_str());
     if (sheet.clips.empty()) return;
     std::ofstream f(base + ".anm", std::ios::binary);
     f << anm_text(sheet.clips);

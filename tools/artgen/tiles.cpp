@@ -263,8 +263,8 @@ std::vector<int> level_layout(int& w, int& h) {
 }
 
 bool gen_tiles(const std::string& root) {
-    image_write_png(plain_strip(false), root + "/textures/tileset/dirt.png");
-    image_write_png(plain_strip(true), root + "/textures/tileset/dirt_dark.png");
+    texture_write_png(plain_strip(false), root + "/textures/tileset/dirt.png");
+    texture_write_png(plain_strip(true), root + "/textures/tileset/dirt_dark.png");
 
     Image cells = image_make(15 * T, 3 * T);
     for (int row = 0; row < 3; row++)
@@ -275,7 +275,7 @@ bool gen_tiles(const std::string& root) {
         }
     Image grass = image_make(cells.w * SCALE, cells.h * SCALE);
     blit(grass, cells, 0, 0, SCALE);
-    image_write_png(grass, root + "/textures/tileset/grass.png");
+    texture_write_png(grass, root + "/textures/tileset/grass.png");
 
     int w, h;
     std::vector<int> layout = level_layout(w, h);

@@ -192,7 +192,7 @@ bool gen_tutorial(const std::string& root, const std::string& font_path) {
     for (size_t i = 0; i < pages.size(); i++) {
         char name[64];
         std::snprintf(name, sizeof name, "/textures/tutorial/%02d.png", (int)i);
-        image_write_png(pages[i].image, root + name);
+        texture_write_png(pages[i].image, root + name);
         faults += layout_check(pages[i].layout);
     }
     if (!have_font) std::fprintf(stderr, "artgen: tutorial pages drawn without text\n");
