@@ -84,7 +84,9 @@ bool texture_write_png(const Image& img, const std::string& path) {
     put_be32(chunk, (uint32_t)text.size());
     for (char c : std::string("tEXt") + text) chunk.push_back((uint8_t)c);
     put_be32(chunk, png_crc(chunk.data() + 4, chunk.size() - 4));
-    std::vector<uint8_t> out(png, png + after_ihdr);
+    std::vector<uint8_t> out;
+    out.reserve((size_t)length + chunk.size());
+    out.insert(out.end(), png, png + after_ihdr);
     out.insert(out.end(), chunk.begin(), chunk.end());
     out.insert(out.end(), png + after_ihdr, png + length);
     STBIW_FREE(png);
