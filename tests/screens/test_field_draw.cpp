@@ -3,6 +3,7 @@
 // markers and the placement marker. Needs the X display of the drawing tests.
 #include <cmath>
 
+#include "screens/field_marks.h"
 #include "screens/test_field_fixture.h"
 
 namespace {
@@ -224,6 +225,56 @@ TEST_F(FieldDraw, ShadowsDarkenTheGroundUnderLivingEnemiesOnly) {
     EXPECT_NEAR(lit.r, 64, 2);
     EXPECT_NEAR(lit.g, 214, 2);
     EXPECT_EQ(pixel(500, 238), GRASS);
+}
+
+// A bar over each hurt, living enemy, its green part the share of health left, all bars in
+// one draw; none at full health, none for the dead, none for plants.
+TEST_F(FieldDraw, HealthBarsShowOverHurtLivingEnemiesOnlyInOneDraw) {
+    install_anim_set("entity/barbarian.anm", big_frames({"move", "dead"}));
+    install_anim_set("entity/daisy.anm", big_frames({"phase0_idle"}));
+    float full = entity_type_table[ENTITY_BARBARIAN].health;
+    auto enemy = [](float x, float y) { return entity_get((int64_t)entity_spawn(ENTITY_BARBARIAN, x, y, 0)); };
+    Entity* whole = enemy(100, 250);
+    Entity* half = enemy(300, 250);
+    half->health = full / 2;
+    Entity* quarter = enemy(500, 250);
+    quarter->health = full / 4;
+    Entity* dead = enemy(200, 150);
+    dead->health = full / 2;
+    dead->state = STATE_DEAD;
+    Entity* plant = entity_get((int64_t)entity_spawn(ENTITY_DAISY, 400, 150, 0));
+    plant->health = 1;
+
+    Rect bar;
+    float filled = 0;
+    EXPECT_FALSE(health_bar(whole, &bar, &filled));
+    EXPECT_FALSE(health_bar(dead, &bar, &filled));
+    EXPECT_FALSE(health_bar(plant, &bar, &filled));
+    ASSERT_TRUE(health_bar(quarter, &bar, &filled));
+    EXPECT_FLOAT_EQ(filled, 0.25f);
+    EXPECT_NEAR(bar.w, 0.55f * quarter->size.x, 0.01f) << "tied to the box's width";
+    EXPECT_LT(bar.y + bar.h, quarter->position.y) << "above the creature";
+
+    field_set_camera();
+    renderer_begin_counts();
+    draw_health_bars();
+    EXPECT_EQ(renderer.counts.draw_calls, 1u);
+    EXPECT_EQ(renderer.counts.quads, 2u * 3u) << "frame, red and green for each of two bars";
+    // Along each bar's middle row: green for the share left, then red.
+    auto count_along = [&](const Entity* e, bool green) {
+        Rect b;
+        float f;
+        health_bar(e, &b, &f);
+        int n = 0, y = (int)(b.y + b.h / 2);
+        for (int x = (int)b.x; x < (int)(b.x + b.w); x++) {
+            Pixel p = pixel(x, y);
+            n += green ? (p.g > 150 && p.r < 150) : (p.r > 100 && p.g < 60);
+        }
+        return n;
+    };
+    EXPECT_NEAR(count_along(half, true), 0.5f * 0.55f * half->size.x, 2);
+    EXPECT_NEAR(count_along(quarter, true), 0.25f * 0.55f * quarter->size.x, 2);
+    EXPECT_NEAR(count_along(quarter, false), 0.75f * 0.55f * quarter->size.x, 2);
 }
 
 TEST_F(FieldDraw, BorderPiecesReachTheFarCornersInclusively) {

@@ -2,6 +2,7 @@
 // take the clicks, icons show locked, greyed and normal looks with prices only where they
 // belong, the tooltip's box follows its lines, and the pause button lights where it clicks.
 #include "screens/test_field_fixture.h"
+#include "screens/field_marks.h"
 #include "screens/hud.h"
 
 namespace {
@@ -232,6 +233,68 @@ TEST_F(Hud, LaneArrowsSitOnTheSideFacingTheirLaneAndGoWhenItIsInView) {
     Vec2 top_left = screen({0, 0}), bottom_right = screen({fw, fh});
     EXPECT_GE(arrow.at.x, fmaxf(40, top_left.x) - 0.5f);
     EXPECT_LE(arrow.at.x, fminf(ww - 40, bottom_right.x) + 0.5f);
+}
+
+// The reach of the plant in hand around the hovered tile's centre, or of the plant under the
+// pointer; none for plants without a reaching attack. Its rim lands range x zoom pixels out.
+TEST_F(Hud, ReachCircleShowsThePlantsRangeAroundTheTileAtEveryZoom) {
+    game.money = 10000;
+    game.waves_completed = 20;
+    entity_release(home_tree);  // the small field is the tree's otherwise
+    struct Case {
+        float zoom;
+        Vec2 centre;  // world point at the window centre
+    };
+    const Case zooms[] = {{0.1f, {384, 256}}, {0.2f, {384, 256}}};
+    for (const Case& z : zooms) {
+        SCOPED_TRACE(testing::Message() << "zoom " << z.zoom);
+        game.camera.zoom = game.camera.zoom_target = z.zoom;
+        game.camera.centre = game.camera.centre_target = z.centre;
+        field_set_camera();
+        // The pointer over tile (1, 0): its centre is world (384, 128).
+        float mx = W / 2.0f + (384 - z.centre.x) * z.zoom, my = H / 2.0f + (128 - z.centre.y) * z.zoom;
+        game.selected_tool = 0;  // daisy: range 5 tiles
+        sample_input({.mouse_x = mx, .mouse_y = my});
+        ReachCircle r = reach_circle();
+        ASSERT_TRUE(r.shown);
+        EXPECT_FLOAT_EQ(r.centre.x, 384);
+        EXPECT_FLOAT_EQ(r.centre.y, 128);
+        EXPECT_FLOAT_EQ(r.radius, 5 * ENTITY_TILE);
+        EXPECT_TRUE(r.placeable);
+        clear_frame();
+        field_set_camera();
+        draw_reach_circle();
+        float rim_x = mx + r.radius * z.zoom;  // rightmost point of the rim, window pixels
+        Pixel on = pixel((int)(rim_x - 1.5f), (int)my), past = pixel((int)(rim_x + 1.5f), (int)my);
+        EXPECT_GT(on.r, 150) << "the rim, yellow";
+        EXPECT_GT(on.g, 150);
+        EXPECT_EQ(past, (Pixel{0, 0, 0, 255})) << "nothing past it";
+        Pixel inside = pixel((int)mx + 5, (int)my);
+        EXPECT_GT(inside.r, 10) << "a translucent fill";
+        EXPECT_LT(inside.r, 80);
+    }
+    struct ToolCase {
+        int32_t tool;
+        bool shown;
+    };
+    const ToolCase tools[] = {{1, false} /* bramble */, {2, false} /* hedge wall */, {3, true}, {4, true}, {7, false} /* shovel */};
+    for (const ToolCase& t : tools) {
+        game.selected_tool = t.tool;
+        EXPECT_EQ(reach_circle().shown, t.shown) << "tool " << t.tool;
+    }
+    // Nothing in hand: a placed daisy under the pointer shows its reach; bare ground none.
+    game.selected_tool = -1;
+    entity_spawn(ENTITY_DAISY, 384, 128, 0);
+    ReachCircle placed = reach_circle();
+    ASSERT_TRUE(placed.shown);
+    EXPECT_TRUE(placed.placeable);
+    EXPECT_FLOAT_EQ(placed.radius, 5 * ENTITY_TILE);
+    game.selected_tool = 0;
+    EXPECT_FALSE(reach_circle().placeable) << "the tile is taken: red";
+    game.selected_tool = -1;
+    float far_x = W / 2.0f + (640 - game.camera.centre.x) * game.camera.zoom;
+    sample_input({.mouse_x = far_x, .mouse_y = H / 2.0f + (400 - game.camera.centre.y) * game.camera.zoom});
+    EXPECT_FALSE(reach_circle().shown);
 }
 
 }  // namespace
