@@ -130,6 +130,39 @@ struct Region {
 };
 const Region MONEY = {14, 94, 100, 127};
 const Region WAVE_COUNTER = {16, 205, 150, 255};
+// The garden's countdown and next-wave row right of the shop bar, and the speed button.
+const Region COUNTDOWN = {776, 28, 980, 72};
+const Region PREVIEW = {776, 90, 900, 138};
+const Region SPEED_BUTTON = {1115, 8, 1165, 66};
+
+// Pixels of a region (the whole picture by default) that pass a colour test.
+template <typename Test> int count_pixels(const Picture& p, Test test, Region r = {0, 0, 1280, 720}) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1 && y < p.h; y++)
+        for (int x = r.x0; x < r.x1 && x < p.w; x++) {
+            const uint8_t* c = &p.rgba[((size_t)y * p.w + x) * 4];
+            n += test(c[0], c[1], c[2]);
+        }
+    return n;
+}
+bool near_white(int r, int g, int b) { return r > 225 && g > 225 && b > 225; }
+bool dark(int r, int g, int b) { return r + g + b < 150; }
+bool pure_yellow(int r, int g, int b) { return r > 200 && g > 200 && b < 70; }
+bool arrow_red(int r, int g, int b) { return r > 220 && g > 30 && g < 75 && b > 10 && b < 50; }
+// A health bar: its green part beside its red part on one row.
+int health_bar_rows(const Picture& p) {
+    int rows = 0;
+    for (int y = 0; y < p.h; y++) {
+        int green = 0, red = 0;
+        for (int x = 0; x < p.w; x++) {
+            const uint8_t* c = &p.rgba[((size_t)y * p.w + x) * 4];
+            green += c[1] > 200 && c[0] > 60 && c[0] < 120 && c[2] < 100;
+            red += c[0] > 120 && c[0] < 160 && c[1] < 40 && c[2] < 40;
+        }
+        rows += green >= 3 && red >= 3;
+    }
+    return rows;
+}
 
 double differs(const Picture& a, const Picture& b, Region r) { return a.difference_in(b, r.x0, r.y0, r.x1, r.y1); }
 
@@ -197,6 +230,10 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     garden.mean(200, 250, 1080, 700, field);
     EXPECT_GT(field[1], field[0]) << "the field is green";
     EXPECT_GT(field[1], field[2]) << "the field is green";
+    EXPECT_GT(count_pixels(garden, near_white, COUNTDOWN), 60) << "the countdown beside the shop bar";
+    EXPECT_GT(count_pixels(garden, dark, PREVIEW), 60) << "the coming wave's enemies under it";
+    // At the starting camera every lane lies beyond the view: an arrow at the edge for each.
+    EXPECT_GT(count_pixels(garden, arrow_red), 60) << "an arrow towards the lanes";
 
     // Plants with the mouse: the first shop slot, then grass tiles (the tool stays in hand).
     Rect slot = shop_slot_rect(0);
@@ -223,6 +260,15 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_GT(differs(planted, garden, MONEY), 5.0) << "the money counter dropped ($750 to $250)";
     EXPECT_LT(differs(planted, garden, WAVE_COUNTER), 2.0) << "still wave 0";
 
+    // A daisy in hand over free grass shows its reach, a yellow ring five tiles round.
+    game.tap_key("1");
+    game.move(spots[5].x, spots[5].y);
+    pause_for(0.5);
+    Picture reach = game.shot("04_reach");
+    EXPECT_GT(count_pixels(reach, pure_yellow), count_pixels(planted, pure_yellow) + 300) << "the reach circle";
+    game.click(spots[5].x, spots[5].y, 3);  // dropped again, nothing planted
+    game.move(rest.x, rest.y);
+
     // The daisies grow while the first grunts walk in from the edge: the bell (key 9 and a
     // click on the field) rings after a quarter of a minute.
     pause_for(15.0);
@@ -245,6 +291,21 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     Picture battle = game.shot("05_battle");
     EXPECT_LT(colourfulness(battle, bell_slot), 0.6 * colourfulness(planted, bell_slot)) << "the bell's slot is greyed in battle";
     EXPECT_GT(differs(battle, planted, WAVE_COUNTER), 3.0) << "the wave counter shows wave 1";
+    EXPECT_LT(count_pixels(battle, near_white, COUNTDOWN), 10) << "no countdown in battle";
+
+    // Three times as fast: F twice. The daisies wear the grunts down; a hurt one shows its bar.
+    game.tap_key("f");
+    game.tap_key("f");
+    Picture fast;
+    int bar_rows = 0;
+    for (int i = 0; i < 40 && bar_rows == 0; i++) {
+        pause_for(0.3);
+        fast = game.shot("05_battle_3x");
+        bar_rows = health_bar_rows(fast);
+    }
+    EXPECT_GT(bar_rows, 0) << "health bars over hurt enemies";
+    EXPECT_GT(differs(fast, battle, SPEED_BUTTON), 8.0) << "the speed button shows three arrowheads";
+    game.tap_key("f");  // back to 1x for the rest
 
     // Sweep the field with the button held, as a player collects coins, until the money rises
     // while the battle is still on (the bell's slot still grey: a wave's bonus would come after
