@@ -1,6 +1,11 @@
 // Field drawing, in world units through the field camera. Layers that share a picture sheet
 // go out in one batch each (a tile type, the shadows, the border, decals, particles); entity
-// sprites go one draw each, because every kind has its own sheet.
+// sprites go in runs, one batch for each stretch of the depth order that shares a sheet.
+//
+// On the software rasteriser a frame costs what its fragments cost, and the tile map is a
+// whole window of them: tiles wholly outside the window are left out, and a tile sheet with
+// no translucent pixel goes out without blending, which gives the same pixels without reading
+// the window back. The background bands past the field edges go the same way.
 //
 // Sections: constants · state · helpers · camera · tiles · entities · border and lanes ·
 // the whole field · placement marker.
@@ -71,9 +76,17 @@ static const BorderCorner BORDER_CORNERS[] = {{1, 1, 0.0f},
 
 // ---- state ----
 
+// Whether a tile sheet's picture is opaque, read back from the GL texture once per game.
+struct SheetOpacity {
+    const Texture__Type* sheet;  // none: the slot is free
+    uint32_t texture_id;
+    bool opaque;
+};
+
 // The entities of this frame in drawing order. Rebuilt every frame; the storage is reused.
 struct FieldDrawState {
     Array<Entity*> draw_list;
+    SheetOpacity sheets[TILE_TYPE_COUNT];  // cleared by field_tiles_changed
 };
 static FieldDrawState field;
 static FreeAtExit<Array<Entity*>> draw_list_at_exit{&field.draw_list};
@@ -90,6 +103,49 @@ static Texture__Type* cached_texture(const char* name) {
 
 static void window_size(float* w, float* h) { ui_window_size(w, h); }
 
+// The world rectangle the window shows through the field camera.
+struct WorldView {
+    float left, top, right, bottom;
+};
+static WorldView world_view() {
+    float w, h;
+    window_size(&w, &h);
+    const Camera& cam = game.camera;
+    float half_w = w / 2 / cam.zoom, half_h = h / 2 / cam.zoom;
+    return {cam.centre.x - half_w, cam.centre.y - half_h, cam.centre.x + half_w, cam.centre.y + half_h};
+}
+
+// True when every pixel of the texture has full alpha. Read from the GL texture itself, at
+// the size it was stored at, which need not be the size the texture reports.
+static bool texture_is_opaque(const Texture__Type* texture) {
+    GLint w = 0, h = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture->texture_id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    if (w <= 0 || h <= 0) return false;
+    size_t count = (size_t)w * (size_t)h;
+    uint8_t* pixels = (uint8_t*)malloc(count * 4);
+    if (!pixels) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    bool opaque = true;
+    for (size_t i = 0; i < count && opaque; i++) opaque = pixels[i * 4 + 3] == 255;
+    free(pixels);
+    return opaque;
+}
+
+// The sheet's opacity, looked at the first time it is drawn in a game.
+static bool sheet_is_opaque(const Texture__Type* sheet) {
+    for (SheetOpacity& slot : field.sheets) {
+        if (slot.sheet == sheet && slot.texture_id == sheet->texture_id) return slot.opaque;
+        if (!slot.sheet) {
+            slot = {sheet, sheet->texture_id, texture_is_opaque(sheet)};
+            return slot.opaque;
+        }
+    }
+    return false;  // more sheets than tile types: blend, as always
+}
 // Orthographic projection, near 0 and far 1, column-major.
 // ---- camera ----
 
@@ -118,19 +174,32 @@ void use_screen_space() {
 
 // ---- tiles ----
 
+void field_tiles_changed() {
+    for (SheetOpacity& slot : field.sheets) slot = {};
+}
+
 void draw_field_tiles() {
+    WorldView view = world_view();
     for (int32_t type : TILE_DRAW_ORDER) {
         Texture__Type* sheet = cached_texture(tile_colours[type].tileset);
         if (!sheet) continue;
+        bool opaque = sheet_is_opaque(sheet);
         begin_batch(sheet);
         for (int32_t row = 0; row < level.height; row++)
             for (int32_t col = 0; col < level.width; col++) {
                 const Tile* tile = level_tile(col, row);
                 if (tile->type != type) continue;
-                batch_texture((float)(TILE_UNITS * col + TILE_UNITS / 2), (float)(TILE_UNITS * row + TILE_UNITS / 2),
-                              &tile->source, &WHITE);
+                float x = (float)(TILE_UNITS * col + TILE_UNITS / 2), y = (float)(TILE_UNITS * row + TILE_UNITS / 2);
+                // The picture is centred on the tile and may be larger than it. A unit of slack
+                // keeps a tile whose edge touches the window's.
+                float half_w = tile->source.w / 2 + 1, half_h = tile->source.h / 2 + 1;
+                if (x + half_w < view.left || x - half_w > view.right || y + half_h < view.top || y - half_h > view.bottom)
+                    continue;
+                batch_texture(x, y, &tile->source, &WHITE);
             }
+        if (opaque) glDisable(GL_BLEND);
         flush_batch();
+        if (opaque) glEnable(GL_BLEND);
     }
 }
 
@@ -186,26 +255,32 @@ static void draw_shadows() {
     flush_batch();
 }
 
-static void draw_status_plate(Texture__Type* sheet, const Entity* tree, const Color* tint) {
+static void draw_status_plate(const Entity* tree, const Color* tint) {
     const Rect* plate = &PLATE_WILTING;
     if (tree->state == STATE_HURT || tree->state == STATE_DEAD) plate = &PLATE_HURT;
     else if (tree->health > PLATE_HEALTHY_ABOVE) plate = &PLATE_HEALTHY;
     float x = tree->position.x + tree->sprite_offset.x + PLATE_OFFSET_X;
     float y = tree->position.y + tree->sprite_offset.y + PLATE_OFFSET_Y - tree->altitude;
-    draw_texture_ex(sheet, x, y, tree->scale_x, tree->scale_y, 0.0f, nullptr, plate, tint);
+    batch_texture_ex(x, y, tree->scale_x, tree->scale_y, 0.0f, nullptr, plate, tint);
 }
 
+// Appends the sprite to the open batch, first closing it and opening one on the sprite's
+// sheet when that differs: a run of sprites on one sheet is one draw, in depth order.
 static void draw_sprite(const Entity* e) {
     Texture__Type* sheet = cached_texture(entity_type_table[e->kind].texture_path);
     const AnimFrame* frame = anim_current_frame(&e->anim);
     if (!sheet || !frame) return;
+    if (sheet != renderer.current_texture) {
+        if (renderer.vertices.count) flush_batch();
+        begin_batch(sheet);
+    }
     Rect source = {frame->x, frame->y, frame->w, frame->h};
     const Color* tint = e->hurt_timer > 0.0f ? &HURT_TINT : &e->tint;
     float pop = pop_in_factor(e->pop);
     float x = e->position.x + e->sprite_offset.x;
     float y = e->position.y + e->sprite_offset.y - e->altitude;
-    draw_texture_ex(sheet, x, y, e->scale_x * pop, e->scale_y * pop, e->angle, nullptr, &source, tint);
-    if (e->kind == ENTITY_HOME_TREE) draw_status_plate(sheet, e, tint);
+    batch_texture_ex(x, y, e->scale_x * pop, e->scale_y * pop, e->angle, nullptr, &source, tint);
+    if (e->kind == ENTITY_HOME_TREE) draw_status_plate(e, tint);
 }
 
 void draw_entities() {
@@ -216,7 +291,9 @@ void draw_entities() {
         qsort(field.draw_list.items, field.draw_list.count, sizeof(Entity*), compare_draw_order);
 
     draw_shadows();
+    begin_batch(nullptr);  // an empty batch: the first sprite opens its own
     for (Entity* e : field.draw_list) draw_sprite(e);
+    if (renderer.vertices.count) flush_batch();
 }
 
 // ---- border and lanes ----
@@ -225,10 +302,13 @@ void draw_field_border() {
     float fw = (float)(level.width * TILE_UNITS), fh = (float)(level.height * TILE_UNITS);
     const float m = BORDER_MARGIN;
     const Color* bg = &level.background_colour;
+    bool opaque = bg->a >= 1.0f;  // then blending would give the same pixels
+    if (opaque) glDisable(GL_BLEND);
     draw_rect(-m, -m, fw + 2 * m, m, bg);   // above
     draw_rect(-m, fh, fw + 2 * m, m, bg);   // below
     draw_rect(fw, -m, m, fh + 2 * m, bg);   // right
     draw_rect(-m, -m, m, fh + 2 * m, bg);   // left
+    if (opaque) glEnable(GL_BLEND);
 
     Texture__Type* border = level.border_texture;
     if (!border) return;

@@ -19,8 +19,10 @@ void use_screen_space();  // window pixels, origin top-left, identity view (HUD 
 // ---- drawing ----
 
 void field_draw();              // camera, background, tiles, decals, entities, particles, border, lane markers
-void draw_field_tiles();       // one batch per tile type: dirt, dark dirt, then grass over them
-void draw_entities();           // shadows in one batch, then each sprite in depth order
+void draw_field_tiles();        // one batch per tile type: dirt, dark dirt, then grass over them
+// A new game, or new tile pictures: each tile sheet's opacity is read again when next drawn.
+void field_tiles_changed();
+void draw_entities();           // shadows in one batch, then the sprites in depth order, a batch per run of one sheet
 void draw_field_border();       // background beyond the edges, then the edge and corner pieces in one batch
 void draw_placement_preview();  // yellow or red tile marker under the mouse (world space; the HUD calls it)
 

@@ -118,6 +118,7 @@ void game_unload() {
 // ---- hooks ----
 
 static void game_screen_reset() {
+    field_tiles_changed();  // a new field: its tile sheets are looked at again
     game_screen.paused = false;
     game_screen.game_over = false;
     game_screen.banner.text.free();

@@ -405,3 +405,204 @@ TEST_F(FieldDraw, PlacementMarkerIsYellowWhereTheToolWouldActElseRed) {
 }
 
 }  // namespace
+
+// ---- the same pixels as the plain way of drawing ----
+
+namespace {
+
+// A picture with something in every texel, so a sample one texel off shows: colours from a
+// hash of the position; `clear` pictures also get see-through and half-see-through texels.
+Pixel busy_texel(int x, int y, bool clear) {
+    uint32_t h = (uint32_t)x * 73856093u ^ (uint32_t)y * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    Pixel p = {(uint8_t)h, (uint8_t)(h >> 8), (uint8_t)(h >> 16), 255};
+    if (clear) p.a = (h >> 24) % 3 == 0 ? 0 : (h >> 24) % 3 == 1 ? 128 : 255;
+    return p;
+}
+
+int differing_pixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += !(a[i] == b[i]);
+    return n;
+}
+
+// Differing pixels with a differing pixel beside them (of the eight around).
+int differing_neighbours(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+    const int W = RenderTest::W, H = RenderTest::H;
+    auto differs = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && !(a[y * W + x] == b[y * W + x]); };
+    int n = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            if (!differs(x, y)) continue;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) n += (dx || dy) && differs(x + dx, y + dy);
+        }
+    return n;
+}
+
+// Every tile of a type in one blended batch, over the whole field: the tiles as they were
+// drawn before the window and the sheets' opacity were looked at.
+void draw_every_tile_blended() {
+    static const int32_t order[] = {TILE_DIRT, TILE_DARK_DIRT, TILE_GRASS};
+    const Color white = {1, 1, 1, 1};
+    for (int32_t type : order) {
+        begin_batch(asset_get<Texture__Type*>(tile_colours[type].tileset));
+        for (int32_t row = 0; row < level.height; row++)
+            for (int32_t col = 0; col < level.width; col++) {
+                const Tile* tile = level_tile(col, row);
+                if (tile->type == type) batch_texture(256.0f * col + 128, 256.0f * row + 128, &tile->source, &white);
+            }
+        flush_batch();
+    }
+}
+
+// Shadows in one batch, then every sprite (and the home tree's plate) in its own draw.
+void draw_each_sprite_alone() {
+    std::vector<Entity*> list;
+    for (Entity& e : entity_pool.items)
+        if (e.alive && e.kind != ENTITY_NONE && !(e.flags & FLAG_HIDDEN)) list.push_back(&e);
+    qsort(list.data(), list.size(), sizeof(Entity*), [](const void* a, const void* b) {
+        return entity_draw_order(*(Entity* const*)a, *(Entity* const*)b);
+    });
+    Texture__Type* shadow = game_assets.shadow_texture;
+    const Color shadow_tint = {1, 1, 1, 0.25f}, hurt = {1, 0, 0, 1};
+    begin_batch(shadow);
+    for (Entity* e : list) {
+        float sx = shadow_scale(e, shadow->width);
+        if (sx > 0.0f)
+            batch_texture_ex(e->position.x + e->sprite_offset.x, e->position.y + e->sprite_offset.y + 0.4f * e->size.y,
+                             sx, 0.75f * sx, 0.0f, nullptr, nullptr, &shadow_tint);
+    }
+    flush_batch();
+    for (Entity* e : list) {
+        Texture__Type* sheet = asset_get<Texture__Type*>(entity_type_table[e->kind].texture_path);
+        const AnimFrame* f = anim_current_frame(&e->anim);
+        if (!sheet || !f) continue;
+        Rect source = {f->x, f->y, f->w, f->h};
+        const Color* tint = e->hurt_timer > 0.0f ? &hurt : &e->tint;
+        float pop = pop_in_factor(e->pop), x = e->position.x + e->sprite_offset.x;
+        draw_texture_ex(sheet, x, e->position.y + e->sprite_offset.y - e->altitude, e->scale_x * pop, e->scale_y * pop,
+                        e->angle, nullptr, &source, tint);
+        if (e->kind != ENTITY_HOME_TREE) continue;
+        Rect plate = {1280, e->state == STATE_HURT ? 256.0f : e->health > 50 ? 0.0f : 128.0f, 420, 128};
+        draw_texture_ex(sheet, x + 12, e->position.y + e->sprite_offset.y + 366 - e->altitude, e->scale_x, e->scale_y,
+                        0.0f, nullptr, &plate, tint);
+    }
+}
+
+struct View {
+    const char* what;
+    Vec2 centre;
+    float zoom;
+};
+
+}  // namespace
+
+TEST_F(FieldDraw, TilesDrawTheSamePixelsAsBlendedBatchesOfEveryTile) {
+    // Busy opaque sheets; the dirt one stored at a quarter of the size it reports, as art-size
+    // tilesets are. Some pictures reach over their neighbours.
+    auto dirt = cache_texture("tileset/dirt.png", 320, 64, [](int x, int y) { return busy_texel(x, y, false); });
+    dirt->width = 1280;
+    dirt->height = 256;
+    cache_texture("tileset/dirt_dark.png", 1280, 256, [](int x, int y) { return busy_texel(x + 7, y, false); });
+    cache_texture("tileset/grass.png", 1280, 256, [](int x, int y) { return busy_texel(x, y + 5, false); });
+    rebuild({"gdkgggdd", "ggdgkkgg", "dgggdgkg", "kkgdggdg", "gdgggkgd", "ggkdgggg"});  // 2048 x 1536
+    level_tile(1, 0)->source.w = 512;
+    level_tile(3, 3)->source.h = 400;
+    field_tiles_changed();
+
+    const View views[] = {
+        {"the whole field and beyond", {1024, 768}, 0.2f},
+        {"the starting zoom, inside the field", {1000.3f, 700.6f}, 0.5f},
+        {"close by the top-left corner", {90.25f, 40.75f}, 1.37f},
+        {"the bottom-right edge at the starting zoom", {2000.5f, 1500.2f}, 0.5f},
+    };
+    auto compare = [&](const char* sheets) {
+        for (const View& v : views) {
+            game.camera.centre = v.centre;
+            game.camera.zoom = v.zoom;
+            field_set_camera();
+            clear_frame();
+            draw_every_tile_blended();
+            std::vector<Pixel> plain = read_frame();
+            clear_frame();
+            draw_field_tiles();
+            EXPECT_EQ(differing_pixels(plain, read_frame()), 0) << v.what << ", " << sheets;
+            EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "blending is on again for the layers above";
+        }
+    };
+    compare("opaque sheets");
+
+    // A grass sheet with see-through texels must still blend over the dirt it overlaps.
+    cache_texture("tileset/grass.png", 1280, 256, [](int x, int y) { return busy_texel(x, y + 5, true); });
+    field_tiles_changed();
+    compare("see-through grass");
+}
+
+TEST_F(FieldDraw, SpritesInRunsDrawTheSamePixelsAsOneDrawEachInFewerDraws) {
+    // Every sheet busy and partly see-through, one 100 x 90 frame under every clip name.
+    std::string clips;
+    for (const char* name : {"idle", "move", "dead", "hurt"}) clips += std::string("BEGINANIM\nNAME ") + name + "\nLOOP\nCLIP 8 4 100 90 1\nENDANIM\n";
+    for (int s = 0; s < 9; s++) clips += "BEGINANIM\nNAME phase" + std::to_string(s) + "_idle\nLOOP\nCLIP 8 4 100 90 1\nENDANIM\n";
+    for (int32_t kind = 1; kind < ENTITY_COUNT; kind++) {
+        const EntityType& row = entity_type_table[kind];
+        install_anim_set(row.anim_path, clips);
+        if (kind != ENTITY_HOME_TREE)
+            cache_texture(row.texture_path, 128, 128, [kind](int x, int y) { return busy_texel(x + 31 * kind, y, true); });
+    }
+    cache_texture("entity/home_tree.png", 1700, 384, [](int x, int y) { return busy_texel(x, y, true); });
+    game_assets.shadow_texture = cache_texture("shadow.png", 64, 64, [](int x, int y) { return busy_texel(x, y, true); });
+
+    // A crowd: rows of one kind (runs on one sheet) and mixed stretches, overlapping.
+    uint32_t seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * (float)((seed >> 8) % 10000) / 10000.0f;
+    };
+    const int32_t kinds[] = {ENTITY_GRUNT,  ENTITY_GRUNT,       ENTITY_SOLDIER,     ENTITY_DAISY,       ENTITY_COIN_GOLD,
+                             ENTITY_POLLEN, ENTITY_BARBARIAN,   ENTITY_ROCKET,      ENTITY_BELL_PLANT,  ENTITY_DRIPPER};
+    for (int i = 0; i < 90; i++) {
+        int32_t kind = i < 30 ? ENTITY_GRUNT : kinds[i % 10];
+        float y = i < 30 ? 300 + 40.0f * (float)(i / 10) : next(0, 512);
+        Entity* e = entity_get((int64_t)entity_spawn(kind, i < 30 ? 40.0f * (float)(i % 10) + 20 : next(0, 768), y, 0));
+        ASSERT_NE(e, nullptr);
+        e->scale_x = i % 3 == 0 ? -1.0f : 1.0f;                         // mirrored
+        e->angle = e->category == CAT_PROJECTILE ? next(-3.0f, 3.0f) : 0.0f;  // rotated shots
+        e->hurt_timer = i % 7 == 0 ? 0.1f : 0.0f;                       // hurt tint
+        if (e->category == CAT_PLANT) e->pop = next(0.0f, 1.2f);         // popping in
+        if (i % 11 == 0) e->altitude = next(0, 600);                     // flying: small shadows
+        if (i % 13 == 0) e->tint = Color{1.4f, 1.2f, 0.8f, 0.7f};
+    }
+    Entity* tree = entity_get(home_tree);
+    ASSERT_NE(tree, nullptr);
+    tree->health = 40;  // the wilting plate
+
+    const View views[] = {{"the starting zoom", {384.3f, 256.6f}, 0.5f}, {"closer, off centre", {200.5f, 300.25f}, 0.83f}};
+    for (const View& v : views) {
+        game.camera.centre = v.centre;
+        game.camera.zoom = v.zoom;
+        field_set_camera();
+        clear_frame();
+        renderer_begin_counts();
+        draw_each_sprite_alone();
+        uint32_t plain_draws = renderer.counts.draw_calls;
+        std::vector<Pixel> plain = read_frame();
+        clear_frame();
+        renderer_begin_counts();
+        draw_entities();
+        uint32_t run_draws = renderer.counts.draw_calls;
+        std::vector<Pixel> runs = read_frame();
+        // A run places its corners on the processor, a lone draw through the model matrix on
+        // the rasteriser: the two roundings differ in the last bit, which moves a texel
+        // boundary or an edge lying that close to a pixel centre. On these busy pictures that
+        // is a lone pixel now and then (one in each view here); a wrong order, tint, scale or
+        // plate would change whole sprites.
+        EXPECT_LE(differing_pixels(plain, runs), 3) << v.what;
+        EXPECT_EQ(differing_neighbours(plain, runs), 0) << v.what;
+        EXPECT_GT(painted_count(runs), W * H / 4) << v.what;
+        // The 30 grunts in rows are a handful of runs.
+        EXPECT_EQ(plain_draws, 1u + 91u + 1u) << v.what;  // shadows, sprites, plate
+        EXPECT_LT(run_draws, plain_draws - 20) << v.what;
+    }
+}
