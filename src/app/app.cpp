@@ -24,6 +24,8 @@
 
 SDL_GLContext gl_context;
 static const int STARTUP_MMAP_THRESHOLD = 256 * 1024;  // bytes: larger blocks are mapped on their own
+static const int RUNNING_MMAP_THRESHOLD = 32 * 1024 * 1024;  // glibc's own ceiling for its moving threshold
+static const int RUNNING_TRIM_THRESHOLD = 64 * 1024 * 1024;  // free heap kept before it is given back
 
 // The frame's call into the screens, which sit above the renderer.
 static void draw_active_screen() {
@@ -97,6 +99,11 @@ void startup() {
     frame_draw_overlay = frame_stats_draw;
     menu_load_assets();
     malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap
+    // From here on the frames' own buffers (the GL driver's uploads, every frame) come and go:
+    // mapping and unmapping them, or shrinking the heap after each, costs page faults every
+    // frame. Both thresholds go well above anything a frame asks for.
+    mallopt(M_MMAP_THRESHOLD, RUNNING_MMAP_THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, RUNNING_TRIM_THRESHOLD);
 
     App.running = true;
 }
