@@ -71,16 +71,9 @@ double process_cpu_seconds() {
     return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
-double resident_mb() {
-    FILE* f = fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    double kb = 0;
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, "VmRSS:", 6) == 0) kb = atof(line + 6);
-    fclose(f);
-    return kb / 1024.0;
-}
+
+double process_rss_mb(pid_t pid);  // VmRSS of a process, MB
+double resident_mb() { return process_rss_mb(getpid()); }
 
 // ---- what the summary prints ----
 

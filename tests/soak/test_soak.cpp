@@ -191,8 +191,8 @@ struct Books {
 
 void fixed_reseed() { rng::srand(20261216u); }
 
-// Plays for `minutes`, or until a game reaches wave `until_wave` when that is above 0.
-Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int32_t until_wave = 0) {
+// A new game on the difficulty from the fixed seeds, inputs and step count cleared.
+void start_seeded_game(const Difficulty& chosen) {
     difficulty = chosen;
     level_reseed_hook = fixed_reseed;
     rng::srand(1);
@@ -200,6 +200,11 @@ Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int
     App.step_count = 0;
     game_start();
     active_screen = requested_screen = ScreenGame;
+}
+
+// Plays for `minutes`, or until a game reaches wave `until_wave` when that is above 0.
+Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int32_t until_wave = 0) {
+    start_seeded_game(chosen);
     ScriptedPlayer player;
     player.rng.state = player_seed;
 
@@ -266,13 +271,7 @@ struct Ticked {
 
 // Plays `total` steps with the speed set before each tick by `speed_at(tick)`.
 Ticked play_ticked(uint64_t total, uint64_t hash_at, int32_t (*speed_at)(uint64_t tick)) {
-    difficulty = difficulty_normal;
-    level_reseed_hook = fixed_reseed;
-    rng::srand(1);
-    memset(&Input, 0, sizeof Input);
-    App.step_count = 0;
-    game_start();
-    active_screen = requested_screen = ScreenGame;
+    start_seeded_game(difficulty_normal);
     TickedGame t;
     t.player.rng.state = 22;
     t.hash_at = hash_at;
