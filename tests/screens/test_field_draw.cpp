@@ -553,6 +553,10 @@ TEST_F(FieldDraw, SpritesInRunsDrawTheSamePixelsAsOneDrawEachInFewerDraws) {
     }
     cache_texture("entity/home_tree.png", 1700, 384, [](int x, int y) { return busy_texel(x, y, true); });
     game_assets.shadow_texture = cache_texture("shadow.png", 64, 64, [](int x, int y) { return busy_texel(x, y, true); });
+    // The fixture planted the tree on the sets just replaced: plant it again on the new ones.
+    Vec2 tree_at = entity_get(home_tree)->position;
+    entity_release(home_tree);
+    home_tree = (int64_t)entity_spawn(ENTITY_HOME_TREE, tree_at.x, tree_at.y, 0);
 
     // A crowd: rows of one kind (runs on one sheet) and mixed stretches, overlapping.
     uint32_t seed = 12345;
