@@ -93,9 +93,7 @@ static FreeAtExit<Array<Entity*>> draw_list_at_exit{&field.draw_list};
 
 // ---- helpers ----
 
-// The cached texture, or null without a line: the game's textures are all loaded at
-// start-up, and a missing one must not print every frame.
-static Texture__Type* cached_texture(const char* name) {
+Texture__Type* cached_texture(const char* name) {
     if (!name) return nullptr;
     auto* asset = dynamic_cast<Asset<Texture__Type*>*>(asset_lookup(name));
     return asset ? asset->value : nullptr;

@@ -15,6 +15,10 @@ struct Entity;
 // translate(-centre). Keeps both matrices in field_view for pointer_to_world.
 void field_set_camera();
 void use_screen_space();  // window pixels, origin top-left, identity view (HUD and overlays)
+// The cached texture, or null without a line: the game's textures are all loaded at start-up,
+// and a missing one must not print every frame.
+struct Texture__Type;
+Texture__Type* cached_texture(const char* name);
 
 // ---- drawing ----
 

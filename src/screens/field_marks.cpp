@@ -14,6 +14,7 @@
 #include "game/tools.h"
 #include "platform/input.h"
 #include "render/draw.h"
+#include "screens/field_draw.h"
 
 static const int REACH_SEGMENTS = 96;
 static const float REACH_FILL_ALPHA = 0.14f, REACH_RIM_ALPHA = 0.75f;
@@ -147,10 +148,10 @@ bool health_bar(const Entity* e, Rect* bar, float* filled) {
     // Above the painted top of the clip's first frame (a frame keeps a clear margin round the
     // body), so the bar keeps still while the creature bobs; half the box when unknown.
     float top = cy - e->size.y / 2;
-    auto* sheet = dynamic_cast<Asset<Texture__Type*>*>(asset_lookup(entity_type_table[e->kind].texture_path));
-    if (sheet && sheet->value && e->anim.clip && e->anim.clip->frames.count > 0) {
+    Texture__Type* sheet = cached_texture(entity_type_table[e->kind].texture_path);
+    if (sheet && e->anim.clip && e->anim.clip->frames.count > 0) {
         const AnimFrame& f = e->anim.clip->frames[0];
-        Rect body = painted_part(sheet->value, Rect{f.x, f.y, f.w, f.h});
+        Rect body = painted_part(sheet, Rect{f.x, f.y, f.w, f.h});
         top = cy - f.h / 2 + (body.y - f.y);
     }
     *bar = Rect{cx - w / 2, top - BAR_GAP - BAR_HEIGHT, w, BAR_HEIGHT};

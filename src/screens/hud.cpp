@@ -351,16 +351,16 @@ static void draw_countdown() {
 // fitted into the icon box. Returns the width it took.
 static float draw_enemy_icon(int32_t kind, float left, float cy, float box) {
     const EntityType& type = entity_type_table[kind];
-    auto* sheet = dynamic_cast<Asset<Texture__Type*>*>(asset_lookup(type.texture_path));
+    Texture__Type* sheet = cached_texture(type.texture_path);
     auto* set = dynamic_cast<Asset<AnimGroup*>*>(asset_lookup(type.anim_path));
-    if (!sheet || !sheet->value || !set || !set->value) return 0.0f;
+    if (!sheet || !set || !set->value) return 0.0f;
     AnimClip* clip = set->value->find("idle");
     if (!clip) clip = set->value->find("move");
     if (!clip || clip->frames.count == 0) return 0.0f;
     const AnimFrame& f = clip->frames[0];
-    Rect body = painted_part(sheet->value, Rect{f.x, f.y, f.w, f.h});
+    Rect body = painted_part(sheet, Rect{f.x, f.y, f.w, f.h});
     float scale = box / (body.w > body.h ? body.w : body.h);
-    draw_texture_ex(sheet->value, left + body.w * scale / 2, cy, scale, scale, 0.0f, nullptr, &body, &WHITE);
+    draw_texture_ex(sheet, left + body.w * scale / 2, cy, scale, scale, 0.0f, nullptr, &body, &WHITE);
     return body.w * scale;
 }
 
