@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -307,34 +308,46 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_GT(differs(fast, battle, SPEED_BUTTON), 8.0) << "the speed button shows three arrowheads";
     game.tap_key("f");  // back to 1x for the rest
 
-    // Sweep the field with the button held, as a player collects coins, until the money rises
+    // Sweep the window with the button held, as a player collects coins, until the money rises
     // while the battle is still on (the bell's slot still grey: a wave's bonus would come after
-    // it). Whether a killed grunt drops coins is chance: the battle of wave 1 gives a few.
-    // Nine grunts or so drop none about one time in eight: then the next wave is rung (twice
-    // as many; none of 27 drop coins about once in 400 games), within two and a half minutes.
+    // it). Whether a killed grunt drops coins is chance, one in five: nine grunts drop none
+    // about one time in eight, and a wave may end in the middle of a sweep. Then the next wave
+    // is rung (each has more grunts), for up to two and a half minutes.
+    //
+    // The game sees the pointer once a frame, so each stop is held for a few frames and the
+    // stops lie closer than a coin's reach (about 50 pixels at this zoom): no coin slips
+    // between them, wherever it landed. The grunts fall near the top-left lane, so the rows run
+    // up under the shop bar too (a held button over a slot buys nothing); the speed and pause
+    // buttons in the top-right corner are left alone. Every other pass is offset by half a stop
+    // in case a slow frame missed one. A pass goes in three parts, one xdotool run each, with
+    // a look at the money and the bell's slot after each part.
+    const int STOP = 60;
     bool swept = false;
-    int waves = 1;
     Picture last = battle, baseline = battle;
     auto sweep_start = std::chrono::steady_clock::now();
-    while (!swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(150)) {
-        // The whole field below the shop bar, in rows closer than a coin's reach (about 50
-        // pixels at this zoom) so no coin slips between them; the press starts on the field.
-        run_capture("xdotool mousemove --window " + game.wid + " 190 115 mousedown 1");
-        for (int row = 0; row < 7; row++)
-            for (int col = 0; col <= 12; col++) {
-                int x = (row % 2 == 0) ? 190 + 83 * col : 1186 - 83 * col;
-                run_capture("xdotool mousemove --window " + game.wid + " " + std::to_string(x) + " " +
-                            std::to_string(115 + 95 * row));
-            }
-        run_capture("xdotool mouseup 1");
+    for (int part = 0; !swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(150); part++) {
+        int offset = (part / 3 % 2) * (STOP / 2);
+        // The press is held a moment where it starts, on the field: a frame that saw it only
+        // at the first stop, on a shop slot, would take the slot's tool in hand instead.
+        std::string sweep = "xdotool mousemove --window " + game.wid + " 190 115 mousedown 1 sleep 0.2";
+        for (int row = 4 * (part % 3); row < 4 * (part % 3 + 1); row++) {
+            int y = 20 + offset + STOP * row;
+            if (y > 700) break;
+            int x_end = y < 90 ? 1090 : 1260;
+            std::vector<int> xs;
+            for (int x = 20 + offset; x <= x_end; x += STOP) xs.push_back(x);
+            if (row % 2 == 1) std::reverse(xs.begin(), xs.end());
+            for (int x : xs)
+                sweep += " mousemove --window " + game.wid + " " + std::to_string(x) + " " + std::to_string(y) +
+                         " sleep 0.04";
+        }
+        run_capture(sweep + " mouseup 1");
         game.move(rest.x, rest.y);
-        pause_for(1.0);
+        pause_for(1.0);  // the money counter counts up to the new sum
         last = game.shot("06_swept");
         bool still_battle = colourfulness(last, bell_slot) < 0.6 * colourfulness(planted, bell_slot);
         if (!still_battle) {
-            if (waves == 2) break;
             ring_bell();
-            waves++;
             pause_for(1.5);
             baseline = game.shot("06_next_wave");
             continue;
