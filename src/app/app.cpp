@@ -23,9 +23,9 @@
 #include "screens/menu.h"
 
 SDL_GLContext gl_context;
-static const int STARTUP_MMAP_THRESHOLD = 256 * 1024;  // bytes: larger blocks are mapped on their own
-static const int RUNNING_MMAP_THRESHOLD = 32 * 1024 * 1024;  // glibc's own ceiling for its moving threshold
-static const int RUNNING_TRIM_THRESHOLD = 64 * 1024 * 1024;  // free heap kept before it is given back
+// Both well above anything a load or a frame asks for: see startup().
+static const int MMAP_THRESHOLD = 32 * 1024 * 1024;  // glibc's own ceiling for its moving threshold
+static const int TRIM_THRESHOLD = 64 * 1024 * 1024;  // free heap kept before it is given back
 
 // The frame's call into the screens, which sit above the renderer.
 static void draw_active_screen() {
@@ -47,9 +47,12 @@ void app_configure() {
 
 void startup() {
     // Decoding a picture takes two buffers of its full RGBA size that live only until the
-    // upload. Served from the heap (glibc raises its mmap threshold after the first large
-    // free), their pages would stay with the process; mapped, they go back on free.
-    mallopt(M_MMAP_THRESHOLD, STARTUP_MMAP_THRESHOLD);
+    // upload, and the GL driver's uploads (at start-up and every frame) come and go the same
+    // way. Mapped on their own, or handed back as soon as they are freed, each would cost a
+    // page fault per page every time, and faults are dear here: the heap keeps them for the
+    // next one instead. The start-up's buffers go back to the system in one trim once loaded.
+    mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         fatal_error("Failed to initialize SDL systems: %s", SDL_GetError());
@@ -99,11 +102,6 @@ void startup() {
     frame_draw_overlay = frame_stats_draw;
     menu_load_assets();
     malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap
-    // From here on the frames' own buffers (the GL driver's uploads, every frame) come and go:
-    // mapping and unmapping them, or shrinking the heap after each, costs page faults every
-    // frame. Both thresholds go well above anything a frame asks for.
-    mallopt(M_MMAP_THRESHOLD, RUNNING_MMAP_THRESHOLD);
-    mallopt(M_TRIM_THRESHOLD, RUNNING_TRIM_THRESHOLD);
 
     App.running = true;
 }
