@@ -53,6 +53,7 @@ void startup() {
     // next one instead. The start-up's buffers go back to the system in one trim once loaded.
     mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
     mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+    mallopt(M_ARENA_MAX, 1);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         fatal_error("Failed to initialize SDL systems: %s", SDL_GetError());
@@ -91,6 +92,11 @@ void startup() {
     set_music_volume(0.7f);
 
     load_pack();
+    // The pictures menu_load_assets is about to load are decoded on the second core meanwhile.
+    Array<const char*> pictures = {};
+    menu_startup_textures(&pictures);
+    texture_prefetch_start(pictures.items, (int)pictures.count);
+    pictures.free();
 
     renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
 
@@ -101,6 +107,8 @@ void startup() {
     frame_draw_screen = draw_active_screen;
     frame_draw_overlay = frame_stats_draw;
     menu_load_assets();
+    texture_prefetch_stop();
+    pack_release_pages();
     malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap
 
     App.running = true;

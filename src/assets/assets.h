@@ -88,6 +88,9 @@ inline LevelBMP asset_get_value(const char* name) { return asset_get<LevelBMP>(n
 // The shared first half of every loader: finds the bytes in the pack, else on disk. A miss
 // prints "Could not find asset" with the full path and returns false.
 bool load_asset_bytes(const char* name, const char* folder, const char* default_folder, AssetBytes* out);
+// The same search without the line: on a miss the paths stay filled for the caller to free.
+// Reads only the pack and the disk, so a second thread may search while the first loads.
+bool find_asset_bytes(const char* name, const char* folder, const char* default_folder, AssetBytes* out);
 void register_asset(AssetBase* asset);  // caches it under its name and prints the line
 void release_assets();                   // destroys every cached asset (shut-down)
 

@@ -40,7 +40,7 @@ static bool is_regular_file(const char* path) {
     return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool load_asset_bytes(const char* name, const char* folder, const char* default_folder, AssetBytes* out) {
+bool find_asset_bytes(const char* name, const char* folder, const char* default_folder, AssetBytes* out) {
     *out = AssetBytes{};
     out->relative_path = String::folder(folder ? folder : default_folder);
     out->relative_path.append(name);
@@ -68,8 +68,11 @@ bool load_asset_bytes(const char* name, const char* folder, const char* default_
         }
         if (f) fclose(f);
     }
-    if (out->bytes) return true;
+    return out->bytes != nullptr;
+}
 
+bool load_asset_bytes(const char* name, const char* folder, const char* default_folder, AssetBytes* out) {
+    if (find_asset_bytes(name, folder, default_folder, out)) return true;
     printf("[Assets]: Could not find asset: %s\n", out->full_path.c_str());
     out->relative_path.free();
     out->full_path.free();

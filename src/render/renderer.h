@@ -98,3 +98,8 @@ struct Texture__Type;
 struct Shader__Type;
 Texture__Type* load_texture(const char* name, const void* options, const char* folder);  // textures/
 Shader__Type* load_shader(const char* name, const void* options, const char* folder);    // shaders/glsl/
+// Pictures about to be loaded from the default folder, decoded ahead on a second thread in
+// this order; load_texture takes each from there (waiting if need be) with the same result
+// and lines as decoding it itself. Stop waits for the thread and frees what was not taken.
+void texture_prefetch_start(const char* const* names, int count);
+void texture_prefetch_stop();

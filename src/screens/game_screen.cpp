@@ -57,6 +57,8 @@ static const char* const GAME_SOUNDS[] = {
     "cough.wav",        "squish.wav",    "rocket.wav",         "explosion.wav",
 };
 static const char* const ITEM_SOUNDS[] = {"fertilized.wav", "instagrown.wav", "bell.wav"};
+static const char* const SHADOW_TEXTURE = "shadow.png";
+static const char* const HUD_TEXTURE = "hud.png";
 
 // ---- state ----
 
@@ -83,7 +85,7 @@ void game_load_assets() {
     load_numbered_sounds("munch_%03d.wav", game_assets.munch_sounds, MUNCH_SOUND_COUNT);
     load_numbered_sounds("splat_%03d.wav", game_assets.splat_sounds, SPLAT_SOUND_COUNT);
     game_assets.pause_sound = load_sound("pause.wav", nullptr, nullptr);
-    game_assets.shadow_texture = load_texture("shadow.png", nullptr, nullptr);
+    game_assets.shadow_texture = load_texture(SHADOW_TEXTURE, nullptr, nullptr);
 
     for (const EntityType& row : entity_type_table) {
         if (row.texture_path) load_texture(row.texture_path, nullptr, nullptr);
@@ -94,12 +96,19 @@ void game_load_assets() {
 
     load_numbered_sounds("shovel_%03d.wav", game_assets.shovel_sounds, SHOVEL_SOUND_COUNT);
     for (const char* name : ITEM_SOUNDS) load_sound(name, nullptr, nullptr);
-    load_texture("hud.png", nullptr, nullptr);
+    load_texture(HUD_TEXTURE, nullptr, nullptr);
 
     // The shop's nine tools are a compiled-in table (game/tools.cpp): nothing to fill here.
 
     particles_init();
     decals_init();
+}
+
+void game_startup_textures(Array<const char*>* out) {
+    out->push(SHADOW_TEXTURE);
+    for (const EntityType& row : entity_type_table)
+        if (row.texture_path) out->push(row.texture_path);
+    out->push(HUD_TEXTURE);
 }
 
 void game_unload() {

@@ -49,6 +49,7 @@ extern GameAssets game_assets;
 // ---- lifecycle ----
 
 void game_load_assets();          // end of menu_load_assets: music, sounds, entity sets, hud, effects
+void game_startup_textures(Array<const char*>* out);  // the big pictures of game_load_assets, in its order
 void game_unload();               // first step of shut-down: pools, effect tables, level tiles
 void game_screen_install_hooks(); // hands the simulation the reset, banner and pause hooks (also for tests)
 

@@ -36,6 +36,7 @@ static constexpr float PAGE_WIDTH = 1280.0f;
 static constexpr float PAGE_HEIGHT = 720.0f;
 static constexpr float INTRO_SPEED = 2.0f;  // progress per second: half a second of pause, half of slide
 static const uint32_t UI_FONT_SIZES[] = {20, 30, 35, 40, 50, 100};
+static const char* const MENU_TEXTURES[] = {"title.png", "credits.png"};
 
 // "title.png": four 1280 × 720 rows; 0..2 the backdrop back to front, 3 the logo.
 static constexpr float TITLE_ROW_LOGO = 3.0f;
@@ -397,8 +398,7 @@ void menu_load_assets() {
     requested_screen = ScreenMenu;
 
     for (const char* name : {"click.wav", "whoosh.wav", "thud.wav"}) load_sound(name, nullptr, nullptr);
-    load_texture("title.png", nullptr, nullptr);
-    load_texture("credits.png", nullptr, nullptr);
+    for (const char* name : MENU_TEXTURES) load_texture(name, nullptr, nullptr);
     load_music("menu.ogg", nullptr, nullptr);
     for (int i = 0; i < MENU_PAGE_FLIP_SOUNDS; i++) {
         char name[32];
@@ -408,6 +408,11 @@ void menu_load_assets() {
 
     menu_start_intro();
     game_load_assets();
+}
+
+void menu_startup_textures(Array<const char*>* out) {
+    for (const char* name : MENU_TEXTURES) out->push(name);
+    game_startup_textures(out);
 }
 
 void menu_start_intro() {

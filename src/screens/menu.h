@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/containers.h"
+
 struct Sound__Type;
 
 enum MenuPage : int32_t {
@@ -49,6 +51,7 @@ using OpenUrlFn = void (*)(const char* url);
 extern OpenUrlFn menu_open_url_hook;
 
 void menu_load_assets();  // start-up; ends by loading the game's assets
+void menu_startup_textures(Array<const char*>* out);  // the pictures menu_load_assets loads, in its order
 void menu_start_intro();  // title page, art outside the page, intro from the beginning (part of the above)
 void menu_update(float dt);
 // A digest of everything the menu's next frame shows (pages, intro, hover, pointer, volumes,

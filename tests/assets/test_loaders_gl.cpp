@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 #include <stb/stb_image_write.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,73 @@ TEST(TextureLoader, UploadsRgbaWithSizeAndCachesUndecodable) {
     EXPECT_TRUE(asset_contains("broken.png")) << "a failed decode is cached, not retried";
 
     release_assets();
+    App.base_path = saved_base;
+    gl.close();
+}
+
+// Pictures decoded ahead on the second thread load exactly as pictures decoded on the spot:
+// same sizes, pixels, cache entries and lines, whatever order they are asked for in. A name
+// listed twice, a name never asked for, a missing file and undecodable bytes included; the
+// stop frees what was not taken (LeakSanitizer watches).
+TEST(TextureLoader, DecodedAheadLoadsTheSameAsDecodedOnTheSpot) {
+    GlWindow gl;
+    ASSERT_TRUE(gl.open());
+    std::string root = make_temp_dir(), base = root + "a/b/";
+    std::filesystem::create_directories(base);
+    char* saved_base = App.base_path;
+    App.base_path = (char*)base.c_str();
+    write_file(root + "assets/textures/rgb.png", png_of(100, 50, 3, 77));
+    write_file(root + "assets/textures/grey.png", png_of(30, 20, 4, 140));
+    write_file(root + "assets/textures/unasked.png", png_of(64, 64, 4, 9));
+    write_file(root + "assets/textures/broken.png", "garbage");
+    write_file(root + "assets/textures/odd.png", png_of(16, 16, 4, 50));
+    write_file(root + "assets/other/odd.png", png_of(8, 4, 4, 200));
+
+    const char* listed[] = {"rgb.png", "missing.png", "odd.png", "broken.png", "grey.png", "rgb.png", "unasked.png"};
+    struct Ask { const char* name; const char* folder; };
+    const Ask asked[] = {{"grey.png", nullptr}, {"missing.png", nullptr}, {"odd.png", "other/"},
+                         {"broken.png", nullptr}, {"rgb.png", nullptr}};
+    auto load_all = [&](bool ahead) {
+        std::string lines;
+        if (ahead) texture_prefetch_start(listed, (int)std::size(listed));
+        testing::internal::CaptureStdout();
+        for (const Ask& a : asked) {
+            Texture__Type* t = load_texture(a.name, nullptr, a.folder);
+            lines += a.name;
+            if (!t) {
+                lines += " null\n";
+                continue;
+            }
+            uint8_t px[4] = {};
+            glBindTexture(GL_TEXTURE_2D, t->texture_id);
+            std::vector<uint8_t> read((size_t)(t->width * t->height * 4));
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+            memcpy(px, read.data(), 4);
+            char line[64];
+            snprintf(line, sizeof line, " %dx%d %d,%d\n", (int)t->width, (int)t->height, px[0], px[3]);
+            lines += line;
+        }
+        lines += testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(asset_contains("broken.png"));
+        EXPECT_FALSE(asset_contains("unasked.png")) << "decoded ahead is not loaded until asked for";
+        texture_prefetch_stop();
+        release_assets();
+        return lines;
+    };
+    std::string on_the_spot = load_all(false);
+    std::string ahead = load_all(true);
+    EXPECT_EQ(ahead, on_the_spot);
+    EXPECT_NE(on_the_spot.find("grey.png 30x20 140,140"), std::string::npos) << on_the_spot;
+    EXPECT_NE(on_the_spot.find("odd.png 8x4 200,200"), std::string::npos) << "a folder is searched, not taken ahead";
+    EXPECT_NE(on_the_spot.find("rgb.png 100x50 77,255"), std::string::npos) << on_the_spot;
+    EXPECT_NE(on_the_spot.find("Could not find asset: " + base + "../../assets/textures/missing.png"), std::string::npos)
+        << on_the_spot;
+
+    // Stopped with nothing taken, or twice, or never started: nothing to free twice.
+    texture_prefetch_start(listed, (int)std::size(listed));
+    texture_prefetch_stop();
+    texture_prefetch_stop();
+
     App.base_path = saved_base;
     gl.close();
 }
