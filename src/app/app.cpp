@@ -53,6 +53,8 @@ void startup() {
     // next one instead. The start-up's buffers go back to the system in one trim once loaded.
     mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
     mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+    // One heap for every thread: the decoder thread's buffers would otherwise sit at the top of
+    // an arena of its own, which the trim does not shrink (about 40 MB kept on the title page).
     mallopt(M_ARENA_MAX, 1);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
