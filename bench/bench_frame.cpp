@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -248,8 +249,21 @@ std::string command_output(const std::string& command) {
 
 void sleep_seconds(double s) { SDL_Delay((uint32_t)(s * 1000)); }
 
-ExternalFigures measure_external(const std::string& exe, const std::string& folder) {
+ExternalFigures measure_external(const std::string& installed_exe, const std::string& folder) {
     ExternalFigures f = {};
+    // A copy in a folder of its own, as on a first start: the game keeps its window state and
+    // best waves beside the executable, and a best wave adds a caption that moves the
+    // difficulty buttons away from the places clicked below.
+    char scratch[] = "/tmp/bench_frame_XXXXXX";
+    if (!mkdtemp(scratch)) return f;
+    std::string exe = std::string(scratch) + "/velderwick";
+    std::error_code copy_error;
+    std::filesystem::copy_file(installed_exe, exe, copy_error);
+    if (!copy_error) std::filesystem::permissions(exe, std::filesystem::perms::owner_all, copy_error);
+    if (copy_error) {
+        std::filesystem::remove_all(scratch, copy_error);
+        return f;
+    }
     double t0 = monotonic_seconds();
     pid_t pid = fork();
     if (pid == 0) {
@@ -295,6 +309,7 @@ ExternalFigures measure_external(const std::string& exe, const std::string& fold
     f.measured = !window.empty() && f.game_mb > 0;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    std::filesystem::remove_all(scratch, copy_error);
     return f;
 }
 
