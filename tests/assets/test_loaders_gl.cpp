@@ -23,15 +23,28 @@ std::string png_of(int w, int h, int channels, uint8_t fill) {
                            w, h, channels, pixels.data(), w * channels);
     return png;
 }
+
+// A GL context and a loose asset tree two levels above a fake executable folder, where the
+// loaders look when there is no pack.
+struct LooseTreeFixture : testing::Test {
+    GlWindow gl;
+    std::string root = make_temp_dir(), base = root + "a/b/";
+    char* saved_base = App.base_path;
+    void SetUp() override {
+        ASSERT_TRUE(gl.open());
+        std::filesystem::create_directories(base);
+        App.base_path = (char*)base.c_str();
+    }
+    void TearDown() override {
+        release_assets();
+        App.base_path = saved_base;
+        gl.close();
+    }
+};
+using TextureLoader = LooseTreeFixture;
 }  // namespace
 
-TEST(TextureLoader, UploadsRgbaWithSizeAndCachesUndecodable) {
-    GlWindow gl;
-    ASSERT_TRUE(gl.open());
-    std::string root = make_temp_dir(), base = root + "a/b/";
-    std::filesystem::create_directories(base);
-    char* saved_base = App.base_path;
-    App.base_path = (char*)base.c_str();
+TEST_F(TextureLoader, UploadsRgbaWithSizeAndCachesUndecodable) {
     write_file(root + "assets/textures/rgb.png", png_of(100, 50, 3, 77));
     write_file(root + "assets/textures/broken.png", "garbage");
 
@@ -52,22 +65,13 @@ TEST(TextureLoader, UploadsRgbaWithSizeAndCachesUndecodable) {
     EXPECT_EQ(load_texture("broken.png", nullptr, nullptr), nullptr);
     EXPECT_TRUE(asset_contains("broken.png")) << "a failed decode is cached, not retried";
 
-    release_assets();
-    App.base_path = saved_base;
-    gl.close();
 }
 
 // Pictures decoded ahead on the second thread load exactly as pictures decoded on the spot:
 // same sizes, pixels, cache entries and lines, whatever order they are asked for in. A name
 // listed twice, a name never asked for, a missing file and undecodable bytes included; the
 // stop frees what was not taken (LeakSanitizer watches).
-TEST(TextureLoader, DecodedAheadLoadsTheSameAsDecodedOnTheSpot) {
-    GlWindow gl;
-    ASSERT_TRUE(gl.open());
-    std::string root = make_temp_dir(), base = root + "a/b/";
-    std::filesystem::create_directories(base);
-    char* saved_base = App.base_path;
-    App.base_path = (char*)base.c_str();
+TEST_F(TextureLoader, DecodedAheadLoadsTheSameAsDecodedOnTheSpot) {
     write_file(root + "assets/textures/rgb.png", png_of(100, 50, 3, 77));
     write_file(root + "assets/textures/grey.png", png_of(30, 20, 4, 140));
     write_file(root + "assets/textures/unasked.png", png_of(64, 64, 4, 9));
@@ -119,7 +123,4 @@ TEST(TextureLoader, DecodedAheadLoadsTheSameAsDecodedOnTheSpot) {
     texture_prefetch_start(listed, (int)std::size(listed));
     texture_prefetch_stop();
     texture_prefetch_stop();
-
-    App.base_path = saved_base;
-    gl.close();
 }
