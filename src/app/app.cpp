@@ -110,7 +110,6 @@ void startup() {
     frame_draw_overlay = frame_stats_draw;
     menu_load_assets();
     texture_prefetch_stop();
-    pack_release_pages();
     malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap
 
     App.running = true;

@@ -3,7 +3,6 @@
 // later lookup can read outside the image.
 #include "assets/pack.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -29,7 +28,6 @@ static uint32_t read_u32(const uint8_t* p) {
 
 bool pack_open_image(uint8_t* image, uint64_t size) {
     Pack.image = image;
-    Pack.mapped = false;  // a heap image; load_pack_file marks its mappings
     Pack.image_size = size;
     if (size < PACK_HEADER_BYTES || read_u32(image) != PACK_VERSION || read_u32(image + 4) != PACK_MAGIC) {
         printf("%s", pack_fail_line);
@@ -72,10 +70,7 @@ bool pack_open_image(uint8_t* image, uint64_t size) {
     return true;
 }
 
-// True when the pack was read and accepted; every failure prints the one failure line. The
-// file is mapped rather than copied: its pages come from the page cache as assets are read
-// and can be handed back after start-up (pack_release_pages). Private and writable, so the
-// image behaves as a copy would; a file too small to map is read instead.
+// True when the pack was read and accepted; every failure prints the one failure line.
 static bool load_pack_file(const char* path) {
     FILE* f = fopen(path, "rb");
     struct stat st;
@@ -85,13 +80,6 @@ static bool load_pack_file(const char* path) {
         return false;
     }
     uint64_t size = (uint64_t)st.st_size;
-    void* mapped = size > 0 ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fileno(f), 0) : MAP_FAILED;
-    if (mapped != MAP_FAILED) {
-        fclose(f);
-        bool ok = pack_open_image((uint8_t*)mapped, size);
-        Pack.mapped = true;  // also a rejected image, kept until free_pack like a read one
-        return ok;
-    }
     uint8_t* image = (uint8_t*)malloc(size ? size : 1);
     bool ok = image && fread(image, 1, size, f) == size;
     fclose(f);
@@ -156,13 +144,8 @@ bool pack_find(const char* relative_path, const uint8_t** bytes, uint64_t* size)
     return false;
 }
 
-void pack_release_pages() {
-    if (Pack.mapped) madvise(Pack.image, Pack.image_size, MADV_DONTNEED);
-}
-
 void free_pack() {
-    if (Pack.mapped) munmap(Pack.image, Pack.image_size);
-    else free(Pack.image);
+    free(Pack.image);
     free(Pack.entries);
     Pack = PackState{};
 }

@@ -1,4 +1,4 @@
-// Asset pack: "assets.npak" in the working directory is mapped whole once at start-up; assets
+// Asset pack: "assets.npak" in the working directory is read whole once at start-up; assets
 // found in it are used in place inside that image, never copied. Without one, a build tree's
 // loose assets beside the executable serve, and last an installed game's pack in
 // <executable folder>/../share/velderwick/.
@@ -26,7 +26,6 @@ enum AssetSource : int32_t {
 
 struct PackState {
     uint8_t* image;       // the whole file (owned until free_pack)
-    bool mapped;          // image is a private file mapping, else a heap copy
     uint64_t image_size;
     PackEntry* entries;   // directory order
     uint64_t entry_count;
@@ -42,10 +41,6 @@ void load_pack();  // start-up: load_pack_ex("assets.npak", App.base_path)
 void load_pack_ex(const char* working_pack, const char* base_path);
 bool pack_find(const char* relative_path, const uint8_t** bytes, uint64_t* size);  // first match wins
 void free_pack();
-// After start-up's loading: the mapped image's pages go back to the page cache (a heap copy
-// keeps them); whatever is read later, a music stream or a page of the picture book, comes
-// back in on first touch.
-void pack_release_pages();
 // Validates and indexes an in-memory pack; takes ownership of `image` (also on failure, as
 // load_pack keeps a rejected image until shut-down). Used by load_pack and by tests/fuzzers.
 bool pack_open_image(uint8_t* image, uint64_t size);

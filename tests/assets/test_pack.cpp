@@ -227,37 +227,3 @@ TEST(PackSource, WorkingPackThenLooseTreeThenSharedPack) {
     }
     free_pack();
 }
-
-// A pack file is mapped, not copied: after start-up its pages go back to the page cache and
-// come in again on the next read, with the same bytes. An empty file cannot be mapped and
-// takes the reading path, which rejects it as before.
-TEST(Pack, MappedImageReadsTheSameAfterItsPagesAreReleased) {
-    std::string tree = make_temp_dir();
-    std::string big;
-    for (int i = 0; i < 5 * 4096 + 123; i++) big.push_back((char)(i * 7 + i / 4096));
-    PackBuilder p;
-    p.add("music/garden.ogg", big);
-    p.add("sounds/click.wav", "click");
-    write_file(tree + "assets.npak", p.build());
-
-    free_pack();
-    testing::internal::CaptureStdout();
-    load_pack_ex((tree + "assets.npak").c_str(), nullptr);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(Pack.loaded);
-    EXPECT_TRUE(Pack.mapped);
-    EXPECT_EQ(find("music/garden.ogg"), big);
-    pack_release_pages();
-    EXPECT_EQ(find("music/garden.ogg"), big);
-    EXPECT_EQ(find("sounds/click.wav"), "click");
-    free_pack();
-
-    write_file(tree + "empty.npak", "");
-    testing::internal::CaptureStdout();
-    load_pack_ex((tree + "empty.npak").c_str(), nullptr);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(Pack.loaded);
-    EXPECT_FALSE(Pack.mapped);
-    EXPECT_EQ(out.rfind("[Assets]: Failed to load assets NPAK file!\n", 0), 0u) << out;
-    free_pack();
-}
