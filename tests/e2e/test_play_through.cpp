@@ -309,50 +309,73 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     game.tap_key("f");  // back to 1x for the rest
 
     // Sweep the window with the button held, as a player collects coins, until the money rises
-    // while the battle is still on (the bell's slot still grey: a wave's bonus would come after
-    // it). Whether a killed grunt drops coins is chance, one in five: nine grunts drop none
-    // about one time in eight, and a wave may end in the middle of a sweep. Then the next wave
-    // is rung (each has more grunts), for up to two and a half minutes.
+    // with nothing else to raise it: in battle, or in the garden once a wave's bonus has been
+    // counted in (coins stay half a minute, so those of a wave's last kills are still there).
+    // Whether a killed grunt drops coins is chance, one in five; a wave without a coin on
+    // screen rings the next one, and the second wave is the last (five daisies hold it, a third
+    // would eat the tree).
     //
     // The game sees the pointer once a frame, so each stop is held for a few frames and the
     // stops lie closer than a coin's reach (about 50 pixels at this zoom): no coin slips
-    // between them, wherever it landed. The grunts fall near the top-left lane, so the rows run
-    // up under the shop bar too (a held button over a slot buys nothing); the speed and pause
-    // buttons in the top-right corner are left alone. Every other pass is offset by half a stop
-    // in case a slow frame missed one. A pass goes in three parts, one xdotool run each, with
-    // a look at the money and the bell's slot after each part.
-    const int STOP = 60;
+    // between them, wherever it landed on screen. The rows run up under the shop bar too (a
+    // held button over a slot buys nothing); the speed and pause buttons in the top-right
+    // corner are left alone. Every other pass is offset by half a stop in case a slow frame
+    // missed one. A row is one xdotool run, with a look at the money and the bell's slot after
+    // it, so a coin is seen before a wave's end can blur it with the bonus.
+    const int STOP = 60, ROWS = 12;
+    auto in_battle = [&](const Picture& p) { return colourfulness(p, bell_slot) < 0.6 * colourfulness(planted, bell_slot); };
+    // A picture once the money counter has stopped counting.
+    auto settled_shot = [&](const char* name) {
+        Picture before = game.shot(name);
+        for (int i = 0; i < 20; i++) {
+            pause_for(0.3);
+            Picture now = game.shot(name);
+            if (differs(now, before, MONEY) < 0.5) return now;
+            before = now;
+        }
+        return before;
+    };
     bool swept = false;
+    int waves = 1, garden_rows = 0;
     Picture last = battle, baseline = battle;
+    bool baseline_battle = true;
     auto sweep_start = std::chrono::steady_clock::now();
-    for (int part = 0; !swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(150); part++) {
-        int offset = (part / 3 % 2) * (STOP / 2);
+    for (int n = 0; !swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(150); n++) {
+        int offset = (n / ROWS % 2) * (STOP / 2), row = n % ROWS;
+        int y = 20 + offset + STOP * row;
+        int x_end = y < 90 ? 1090 : 1260;
+        std::vector<int> xs;
+        for (int x = 20 + offset; x <= x_end; x += STOP) xs.push_back(x);
+        if (row % 2 == 1) std::reverse(xs.begin(), xs.end());
         // The press is held a moment where it starts, on the field: a frame that saw it only
         // at the first stop, on a shop slot, would take the slot's tool in hand instead.
         std::string sweep = "xdotool mousemove --window " + game.wid + " 190 115 mousedown 1 sleep 0.2";
-        for (int row = 4 * (part % 3); row < 4 * (part % 3 + 1); row++) {
-            int y = 20 + offset + STOP * row;
-            if (y > 700) break;
-            int x_end = y < 90 ? 1090 : 1260;
-            std::vector<int> xs;
-            for (int x = 20 + offset; x <= x_end; x += STOP) xs.push_back(x);
-            if (row % 2 == 1) std::reverse(xs.begin(), xs.end());
-            for (int x : xs)
-                sweep += " mousemove --window " + game.wid + " " + std::to_string(x) + " " + std::to_string(y) +
-                         " sleep 0.04";
-        }
+        for (int x : xs)
+            sweep += " mousemove --window " + game.wid + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.04";
         run_capture(sweep + " mouseup 1");
         game.move(rest.x, rest.y);
-        pause_for(1.0);  // the money counter counts up to the new sum
+        pause_for(0.3);
         last = game.shot("06_swept");
-        bool still_battle = colourfulness(last, bell_slot) < 0.6 * colourfulness(planted, bell_slot);
-        if (!still_battle) {
-            ring_bell();
-            pause_for(1.5);
-            baseline = game.shot("06_next_wave");
+        bool battle_now = in_battle(last);
+        if (battle_now != baseline_battle) {  // the wave ended during the row: count from its bonus
+            baseline = settled_shot("06_wave_over");
+            baseline_battle = in_battle(baseline);
+            garden_rows = 0;
             continue;
         }
-        swept = differs(last, baseline, MONEY) > 5.0;
+        if (differs(last, baseline, MONEY) > 5.0) {
+            swept = true;
+            break;
+        }
+        if (!battle_now && ++garden_rows >= ROWS) {  // a whole pass over the garden found nothing
+            if (waves == 2) break;
+            ring_bell();
+            waves++;
+            pause_for(1.5);
+            baseline = game.shot("06_next_wave");
+            baseline_battle = in_battle(baseline);
+            garden_rows = 0;
+        }
     }
     EXPECT_TRUE(swept) << "sweeping collected coins: the money rose during the battle";
 
