@@ -11,10 +11,12 @@
 
 #include "app/app.h"
 #include "platform/window_state.h"
+#include "support/gl_window.h"
 #include "support/test_support.h"
 
 TEST(AppLifecycle, WindowHiddenUntilFirstFrameAndNeverBelowMinimum) {
     install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
     app_configure();
     startup();
     ASSERT_TRUE(App.running);

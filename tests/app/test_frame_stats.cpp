@@ -11,6 +11,7 @@
 #include "app/frame_stats.h"
 #include "game/entity.h"
 #include "render/frame.h"
+#include "support/gl_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -85,6 +86,7 @@ TEST(FrameStats, TextShowsTheSecondAndTheLiveCounts) {
 // corner over the menu, drawn after everything else; off, the frame is the menu's alone.
 TEST(AppLifecycle, F3ShowsTheFrameStatisticsOverAllAndCostsNothingWhenOff) {
     install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
     app_configure();
     startup();
     uint64_t steps = App.step_count;

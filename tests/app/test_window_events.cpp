@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "game/level.h"
 #include "screens/game_screen.h"
+#include "support/gl_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,6 +20,7 @@ void push_window_event(uint8_t event) {
 
 TEST(AppLifecycle, FocusLossPausesTheGameAndItStaysPausedWhenTheFocusReturns) {
     install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
     app_configure();
     startup();
     run_frame();

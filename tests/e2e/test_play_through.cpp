@@ -295,6 +295,9 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_LT(count_pixels(battle, near_white, COUNTDOWN), 10) << "no countdown in battle";
 
     // Three times as fast: F twice. The daisies wear the grunts down; a hurt one shows its bar.
+    // Zoomed out all the way (Q held), as the daisies reach beyond the starting view and a
+    // grunt may be hurt and killed before it walks into it.
+    run_capture("xdotool keydown q sleep 1 keyup q");
     game.tap_key("f");
     game.tap_key("f");
     Picture fast;
@@ -307,6 +310,12 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_GT(bar_rows, 0) << "health bars over hurt enemies";
     EXPECT_GT(differs(fast, battle, SPEED_BUTTON), 8.0) << "the speed button shows three arrowheads";
     game.tap_key("f");  // back to 1x for the rest
+    // Six notches of the wheel back in: from the least zoom, 1.15 to the sixth of it makes
+    // 0.58 (or 0.48 if the notches come in one frame), near the starting 0.5 and above the
+    // 0.42 the sweep's stops need.
+    run_capture("xdotool mousemove --window " + game.wid + " 640 400 click --repeat 6 --delay 60 4");
+    game.move(rest.x, rest.y);
+    pause_for(1.0);
 
     // Sweep the window with the button held, as a player collects coins, until the money rises
     // with nothing else to raise it: in battle, or in the garden once a wave's bonus has been
@@ -316,12 +325,13 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     // would eat the tree).
     //
     // The game sees the pointer once a frame, so each stop is held for a few frames and the
-    // stops lie closer than a coin's reach (about 50 pixels at this zoom): no coin slips
-    // between them, wherever it landed on screen. The rows run up under the shop bar too (a
-    // held button over a slot buys nothing); the speed and pause buttons in the top-right
-    // corner are left alone. Every other pass is offset by half a stop in case a slow frame
-    // missed one. A row is one xdotool run, with a look at the money and the bell's slot after
-    // it, so a coin is seen before a wave's end can blur it with the bonus.
+    // stops lie closer than a coin's reach (about 50 pixels at the starting zoom, over 42 at
+    // any zoom from 0.42 up): no coin slips between them, wherever it landed on screen. The
+    // rows run up under the shop bar too (a held button over a slot buys nothing); the speed
+    // and pause buttons in the top-right corner are left alone. Every other pass is offset by
+    // half a stop in case a slow frame missed one. A row is one xdotool run, with a look at the
+    // money and the bell's slot after it, so a coin is seen before a wave's end can blur it
+    // with the bonus.
     const int STOP = 60, ROWS = 12;
     auto in_battle = [&](const Picture& p) { return colourfulness(p, bell_slot) < 0.6 * colourfulness(planted, bell_slot); };
     // A picture once the money counter has stopped counting.

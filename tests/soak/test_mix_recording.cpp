@@ -37,6 +37,7 @@
 #include "game/waves.h"
 #include "screens/game_screen.h"
 #include "soak/scripted_player.h"
+#include "support/gl_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -153,6 +154,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
     app_configure();
     uint64_t frequency = SDL_GetPerformanceFrequency();
     startup();  // the disk driver starts writing when the mixer opens the device

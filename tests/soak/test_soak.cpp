@@ -28,6 +28,7 @@
 #include "game/waves.h"
 #include "screens/game_screen.h"
 #include "soak/scripted_player.h"
+#include "support/gl_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -291,6 +292,7 @@ Ticked play_ticked(uint64_t total, uint64_t hash_at, int32_t (*speed_at)(uint64_
 struct SoakGame : ::testing::Test {
     static void SetUpTestSuite() {
         install_test_fatal_box();
+        ASSERT_EQ(test_init_video(), 0);
         app_configure();
         startup();  // real window (hidden), GL, mixer, assets
     }

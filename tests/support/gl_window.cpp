@@ -13,9 +13,21 @@
 #include "render/renderer.h"
 #include "support/test_support.h"
 
+// Xvfb here now and then refuses a new connection (about one in several hundred, under any
+// load, as plain xdpyinfo runs show too); SDL reports it as "x11 not available". A failed
+// SDL_Init leaves nothing behind, so the connection is simply asked for again a few times.
+int test_init_video() {
+    for (int attempt = 1;; attempt++) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
+        if (attempt == 3) return -1;
+        fprintf(stderr, "SDL_Init: %s; asking the display again\n", SDL_GetError());
+        SDL_Delay(200);
+    }
+}
+
 bool GlWindow::open(int width, int height) {
     install_test_fatal_box();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (test_init_video() != 0) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -42,7 +54,7 @@ void GlWindow::close() {
 
 bool GlFrame::open(const char* title, int window_w, int window_h, int buffer_w, int buffer_h) {
     install_test_fatal_box();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (test_init_video() != 0) {
         ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
         return false;
     }

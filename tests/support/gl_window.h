@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// SDL_Init(SDL_INIT_VIDEO), asked again when the display refuses the connection for a
+// moment. Tests that run the real start-up call it first (start-up's own SDL_Init then only
+// adds the controller subsystem).
+int test_init_video();
+
 struct GlWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
