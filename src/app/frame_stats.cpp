@@ -67,6 +67,17 @@ void frame_stats_pass(FrameStatsState* s, uint64_t now, uint64_t frequency, uint
 
 void frame_stats_toggle() { frame_stats.shown = !frame_stats.shown; }
 
+uint64_t frame_stats_digest(const FrameStatsState* stats) {
+    if (!stats->shown) return 0;
+    float figures[6] = {stats->published.frames_per_second, stats->published.frame_ms_mean,
+                        stats->published.frame_ms_worst,    stats->published.busy_ms_mean,
+                        stats->published.busy_ms_worst,     stats->published.steps_per_second};
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the figures; never 0 in practice
+    const uint8_t* bytes = (const uint8_t*)figures;
+    for (size_t i = 0; i < sizeof figures; i++) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h | 1;
+}
+
 void frame_stats_text(const FrameStatsState* s, String* out) {
     const FrameSecond& p = s->published;
     string_format(out,

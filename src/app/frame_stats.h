@@ -35,6 +35,9 @@ extern FrameStatsState frame_stats;
 void frame_stats_pass(FrameStatsState* stats, uint64_t now, uint64_t frequency, uint32_t steps, bool drew,
                       uint64_t busy);
 void frame_stats_toggle();
+// What the overlay shows of the published second: 0 while hidden. An idle menu is drawn again
+// when it changes, so F3 shows at once and the figures refresh each second.
+uint64_t frame_stats_digest(const FrameStatsState* stats);
 
 // The overlay's lines: the published second, then the live counts (entities, particles,
 // decals alive now; draw calls and quads of the last complete frame).

@@ -3,7 +3,6 @@
 // some drivers) the pass sleeps to the display's refresh rate instead of spinning a core.
 #include <SDL.h>
 
-#include <cstring>
 #include <ctime>
 
 #include "app/app.h"
@@ -68,10 +67,8 @@ static void run_step(float dt) {
     cursor_reset();
     if (active_screen == ScreenMenu) menu_update(dt);
     else game_update(dt);
-    memset(Input.text, 0, sizeof Input.text);
+    input_end_step();
     App.step_count++;
-    Input.wheel_x = 0;
-    Input.wheel_y = 0;
 }
 
 uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
@@ -81,7 +78,11 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
         // game at 1x, sooner. The count is read again for each step of real time, so a pause
         // or a switch of speed takes effect at the next one.
         int32_t n = game_steps_per_tick();
-        for (int32_t i = 0; i < n; i++) step(dt);
+        for (int32_t i = 0; i < n; i++) {
+            App.step_in_tick = i;
+            step(dt);
+        }
+        App.step_in_tick = 0;
         *accumulator -= dt;
         steps += (uint32_t)n;
     }
@@ -91,6 +92,8 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
 // An idle menu shows the same picture pass after pass; without vertical sync (software GL)
 // repainting it costs a whole core, so an unchanged menu frame is drawn only twice a second.
 // The game screen always animates and is drawn every pass.
+uint64_t loop_menu_digest() { return menu_frame_digest() * 1099511628211ull ^ frame_stats_digest(&frame_stats); }
+
 bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden) {
     enum { MAX_UNDRAWN_PASSES = 30 };
     if (screen != ScreenMenu || vsync) return true;
@@ -146,7 +149,7 @@ void run_frame() {
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
     bool vsync = SDL_GL_GetSwapInterval() != 0;
-    bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? menu_frame_digest() : 0, hidden);
+    bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? loop_menu_digest() : 0, hidden);
     if (drew) {
         draw_frame();
         SDL_GL_SwapWindow(App.window);

@@ -16,6 +16,9 @@ void apply_requested_screen();
 // Returns how many steps ran.
 uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float));
 
+// What an idle menu's picture depends on: the menu's own state and the F3 overlay over it.
+uint64_t loop_menu_digest();
+
 struct FrameGate {
     uint64_t drawn_digest;  // menu_frame_digest of the last menu pass
     int32_t passes_undrawn; // passes since a frame was last drawn

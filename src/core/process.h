@@ -23,6 +23,10 @@ struct AppState {
     bool maximized;          // tracked from window events
     bool fullscreen;         // refreshed from the window flags every pass
     uint64_t step_count;     // fixed steps run so far
+    // Which of the steps run for one tick of real time this is: 0 for the first, counting on
+    // through fast-forward's extra steps. What the player steers (camera, counters) moves on
+    // the first only, so it keeps real time at every speed.
+    int32_t step_in_tick;
 };
 
 extern AppState App;

@@ -113,7 +113,8 @@ extern GameState game;
 struct GameScreenHooks {
     void (*reset)();  // game_start: clears paused, game_over and the banner
     void (*show_banner)(const char* text, Color colour, const char* sound);  // wave_end
-    bool* paused;     // read by player_input_step; set by the HUD's pause button
+    bool* paused;     // read by player_input_step
+    void (*set_paused)(bool on);  // the HUD's pause button: the game screen pauses as Escape does
 };
 extern GameScreenHooks game_screen_hooks;
 

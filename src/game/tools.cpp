@@ -6,7 +6,6 @@
 #include "game/tools.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cmath>
 #include <cstdio>
@@ -179,9 +178,7 @@ Vec2 pointer_to_world_ex(float mx, float my, float window_w, float window_h) {
         }
     }
     // Nothing drawn yet: the camera as it stands is the frame the player is about to see.
-    const Camera& cam = game.camera;
-    float zoom = cam.zoom > 0.0f ? cam.zoom : 1.0f;
-    return Vec2{cam.centre.x + (mx - window_w / 2) / zoom, cam.centre.y + (my - window_h / 2) / zoom};
+    return camera_window_to_world(game.camera, Vec2{mx, my}, window_w, window_h);
 }
 
 Vec2 pointer_to_world(float mx, float my) {
@@ -191,6 +188,26 @@ Vec2 pointer_to_world(float mx, float my) {
 }
 
 // ---- camera ----
+
+void camera_matrices(const Camera& cam, float window_w, float window_h, float projection[16], float view[16]) {
+    // Orthographic around the window's centre; the view scales by zoom and brings the
+    // camera's centre to the origin.
+    mat4_ortho(projection, -window_w / 2, window_w / 2, -window_h / 2, window_h / 2);
+    mat4_identity(view);
+    view[0] = cam.zoom;
+    view[5] = cam.zoom;
+    view[12] = -cam.zoom * cam.centre.x;
+    view[13] = -cam.zoom * cam.centre.y;
+}
+
+Vec2 camera_world_to_window(const Camera& cam, Vec2 world, float window_w, float window_h) {
+    return Vec2{(world.x - cam.centre.x) * cam.zoom + window_w / 2, (world.y - cam.centre.y) * cam.zoom + window_h / 2};
+}
+
+Vec2 camera_window_to_world(const Camera& cam, Vec2 window, float window_w, float window_h) {
+    float zoom = cam.zoom > 0.0f ? cam.zoom : 1.0f;
+    return Vec2{cam.centre.x + (window.x - window_w / 2) / zoom, cam.centre.y + (window.y - window_h / 2) / zoom};
+}
 
 void camera_step(float dt) {
     Camera* cam = &game.camera;
@@ -357,13 +374,14 @@ void player_input_step(float dt) {
     Vec2 pause = pause_button_centre();
     if (paused && ui_icon_hit(pause.x, pause.y)) {  // the HUD draws it with the same square
         play_sound_named("click.wav");                // as every icon button's click
-        *paused = true;
-        Mix_PauseMusic();
-        play_sound_named("pause.wav");
+        if (game_screen_hooks.set_paused) game_screen_hooks.set_paused(true);
         return;
     }
 
-    camera_step(dt);
+    // Fast-forward's extra steps leave the view alone: the camera and the counter move once
+    // per tick of real time, so the player steers them at the same pace at every speed.
+    bool real_time = App.step_in_tick == 0;
+    if (real_time) camera_step(dt);
 
     for (int32_t i = 0; i < TOOL_COUNT; i++) {
         if (point_in_rect(Input.mouse_x, Input.mouse_y, shop_slot_rect(i))) {
@@ -386,7 +404,7 @@ void player_input_step(float dt) {
     Entity* tree = entity_get(entity_find_kind(ENTITY_HOME_TREE));
     game.home_tree_health = tree ? (int32_t)ceilf(tree->health) : 0;
 
-    update_money_counter(dt);
+    if (real_time) update_money_counter(dt);
 
     if (game.selected_tool == TOOL_SUMMONING_BELL && game.phase == PHASE_BATTLE) game.selected_tool = -1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/level.h"
 #include "render/renderer.h"
 
 // ---- tools (indexed like the shop slots) ----
@@ -57,6 +58,13 @@ bool can_place(int32_t col, int32_t row);
 bool can_fertilize(float x, float y);
 bool can_insta_grow(float x, float y);
 void camera_step(float dt);        // pan, keys, drag, wheel and Q/E zoom with easing
+// The camera's one map between world units and window pixels (window w × h): the camera's
+// centre at the window's centre, `zoom` pixels to a world unit, y downwards in both. The
+// field drawing's matrices, the pointer before the first frame and the HUD's lane arrows all
+// come from here.
+void camera_matrices(const Camera& cam, float window_w, float window_h, float projection[16], float view[16]);
+Vec2 camera_world_to_window(const Camera& cam, Vec2 world, float window_w, float window_h);
+Vec2 camera_window_to_world(const Camera& cam, Vec2 window, float window_w, float window_h);
 // The world point under window point (mx, my) as the last drawn frame showed it. Before the
 // first field frame, the camera's own centre and zoom stand in for the kept matrices.
 Vec2 pointer_to_world(float mx, float my);

@@ -15,7 +15,7 @@
 #include "assets/assets.h"
 #include "core/process.h"
 
-AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false};
+AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false, 0};
 
 static std::atomic<bool> music_finished_flag{false};
 
@@ -25,7 +25,10 @@ static void music_finished_hook() { music_finished_flag.store(true); }
 int play_sound(Sound__Type* sound, int loops) {
     if (!sound || !sound->chunk) return -1;
     int channel = Mix_PlayChannel(-1, sound->chunk, loops);
-    if (channel == -1) printf("Failed to play sound effect: %s\n", SDL_GetError());
+    if (channel == -1 && SDL_GetTicks64() >= Audio.refusals_quiet_until_ms) {
+        printf("Failed to play sound effect: %s\n", SDL_GetError());
+        Audio.refusals_quiet_until_ms = SDL_GetTicks64() + 1000;
+    }
     return channel;
 }
 

@@ -14,11 +14,14 @@ struct AudioState {
     int32_t pending_loops;             // -1: forever
     float pending_fade_seconds;
     bool hook_registered;              // the finished notification is armed for a cross-fade
+    // A refused effect (every channel busy, as in a crowded battle at 3x) is reported once a
+    // second at most; SDL_GetTicks64 before which further refusals stay quiet.
+    uint64_t refusals_quiet_until_ms;
 };
 
 extern AudioState Audio;
 
-int play_sound(Sound__Type* sound, int loops);  // channel, or -1 (line printed)
+int play_sound(Sound__Type* sound, int loops);  // channel, or -1 (a line, one a second at most)
 void play_sound_named(const char* name);        // load_sound + play once; missing plays nothing
 void play_music_looping(Music__Type* music);     // stop, then loop forever
 void play_music_faded(Music__Type* music, int loops, float seconds);

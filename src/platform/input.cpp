@@ -45,13 +45,35 @@ static const SDL_GameControllerAxis pad_sdl_axes[AXIS_COUNT] = {
 
 SDL_Scancode key_scancode(Key k) { return key_scancodes[k]; }
 
+// Takes the oldest queued change of one key or button that differs from its state in the
+// previous snapshot; changes that repeat that state (key repeats, a release never seen
+// pressed) are dropped on the way. With none queued, the live state stands.
+static bool take_edge(InputDevice device, int code, bool prev, bool live, InputEdge* taken) {
+    taken->down = false;
+    for (int32_t i = 0; i < Input.pending_count;) {
+        InputEdge e = Input.pending[i];
+        if (e.device != device || e.code != code) {
+            i++;
+            continue;
+        }
+        memmove(&Input.pending[i], &Input.pending[i + 1], (size_t)(Input.pending_count - i - 1) * sizeof(InputEdge));
+        Input.pending_count--;
+        if (e.down == prev) continue;
+        *taken = e;
+        return e.down;
+    }
+    return live;
+}
+
 void input_sample(const uint8_t* scancode_state, int scancode_count, float mouse_x, float mouse_y,
                   float mouse_dx, float mouse_dy, uint32_t buttons) {
+    InputEdge taken = {};
     memcpy(Input.keys_prev, Input.keys, sizeof Input.keys);
     Input.keys[KEY_NONE] = false;
     for (int k = 1; k < KEY_COUNT; k++) {
         int sc = key_scancodes[k];
-        Input.keys[k] = (sc < scancode_count && scancode_state[sc] != 0) || Input.keys_latched[k];
+        bool live = sc < scancode_count && scancode_state[sc] != 0;
+        Input.keys[k] = Input.pending_count > 0 ? take_edge(INPUT_KEY, k, Input.keys_prev[k], live, &taken) : live;
     }
     Input.mouse_x = mouse_x;
     Input.mouse_y = mouse_y;
@@ -59,13 +81,18 @@ void input_sample(const uint8_t* scancode_state, int scancode_count, float mouse
     Input.mouse_dy = mouse_dy;
     memcpy(Input.mouse_buttons_prev, Input.mouse_buttons, sizeof Input.mouse_buttons);
     Input.mouse_buttons[MOUSE_NONE] = false;
-    Input.mouse_buttons[MOUSE_LEFT] = (buttons & 1) != 0;
-    Input.mouse_buttons[MOUSE_MIDDLE] = (buttons & 2) != 0;
-    Input.mouse_buttons[MOUSE_RIGHT] = (buttons & 4) != 0;
-    for (int b = 1; b < MOUSE_COUNT; b++) Input.mouse_buttons[b] = Input.mouse_buttons[b] || Input.mouse_latched[b];
-    // A latched tap has now been seen as held once; its release shows in the next snapshot.
-    memset(Input.keys_latched, 0, sizeof Input.keys_latched);
-    memset(Input.mouse_latched, 0, sizeof Input.mouse_latched);
+    bool live[MOUSE_COUNT] = {false, (buttons & SDL_BUTTON_LMASK) != 0, (buttons & SDL_BUTTON_MMASK) != 0,
+                              (buttons & SDL_BUTTON_RMASK) != 0};
+    for (int b = 1; b < MOUSE_COUNT; b++) {
+        Input.mouse_buttons[b] = live[b];
+        if (Input.pending_count == 0) continue;
+        Input.mouse_buttons[b] = take_edge(INPUT_MOUSE, b, Input.mouse_buttons_prev[b], live[b], &taken);
+        // A queued press is acted on where it happened, not where the pointer has gone since.
+        if (taken.down) {
+            Input.mouse_x = taken.x;
+            Input.mouse_y = taken.y;
+        }
+    }
 }
 
 void input_snapshot() {
@@ -94,13 +121,19 @@ void input_snapshot() {
         Input.pad_axes[a] = SDL_GameControllerGetAxis(Input.controller, pad_sdl_axes[a]);
 }
 
+static void queue_edge(InputDevice device, int code, bool down, float x, float y) {
+    if (Input.pending_count >= INPUT_PENDING_MAX) return;
+    Input.pending[Input.pending_count++] = InputEdge{(uint8_t)device, (uint8_t)code, down, x, y};
+}
+
 void input_handle_event(const SDL_Event& e) {
-    if (e.type == SDL_KEYDOWN) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
         for (int k = 1; k < KEY_COUNT; k++)
-            if (key_scancodes[k] == e.key.keysym.scancode) Input.keys_latched[k] = true;
-    } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+            if (key_scancodes[k] == e.key.keysym.scancode) queue_edge(INPUT_KEY, k, e.type == SDL_KEYDOWN, 0, 0);
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
         // SDL's button numbers are the MouseButton values (1 left, 2 middle, 3 right).
-        if (e.button.button >= MOUSE_LEFT && e.button.button < MOUSE_COUNT) Input.mouse_latched[e.button.button] = true;
+        if (e.button.button >= MOUSE_LEFT && e.button.button < MOUSE_COUNT)
+            queue_edge(INPUT_MOUSE, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, (float)e.button.x, (float)e.button.y);
     }
 }
 

@@ -38,6 +38,16 @@ enum PadAxis : int32_t {
     AXIS_COUNT  // 7
 };
 
+// One press or release from the event queue, waiting for a snapshot to take it.
+enum InputDevice : uint8_t { INPUT_KEY = 0, INPUT_MOUSE = 1 };
+struct InputEdge {
+    uint8_t device;  // InputDevice
+    uint8_t code;    // Key or MouseButton
+    bool down;
+    float x, y;      // pointer at a mouse button's change, window pixels
+};
+enum { INPUT_PENDING_MAX = 64 };  // a burst beyond this is dropped: the live state takes over
+
 struct InputState {
     SDL_GameController* controller;  // the one open controller (device events open/close it)
     bool keys_prev[KEY_COUNT];
@@ -52,11 +62,13 @@ struct InputState {
     float mouse_dx, mouse_dy;      // motion since the previous snapshot
     float wheel_x, wheel_y;        // latest wheel event; cleared after every step
     char text[256];                // UTF-8 typed since the last step; cleared after every step
-    // Pressed since the last snapshot, from the press events. A tap shorter than one step
-    // (a touchpad tap, a fast finger) is already released when the step samples the state;
-    // the latch makes it read as held in that one snapshot, so "pressed" still fires once.
-    bool keys_latched[KEY_COUNT];
-    bool mouse_latched[MOUSE_COUNT];
+    // Presses and releases since the last snapshot, in the order they came. A tap shorter
+    // than one step (a touchpad tap, a fast finger) is already over when the step samples the
+    // state, and a player may let go and click again between two steps: each snapshot takes at
+    // most one change per key or button from here, so every press reads as pressed in a step
+    // of its own, in order. With nothing queued the snapshot reads the live state.
+    InputEdge pending[INPUT_PENDING_MAX];
+    int32_t pending_count;
 };
 
 extern InputState Input;
@@ -72,7 +84,7 @@ SDL_Scancode key_scancode(Key k);
 
 // ---- per-pass event input (written by the main loop's event handler) ----
 
-void input_handle_event(const SDL_Event& e);  // key and button presses latch until the next snapshot
+void input_handle_event(const SDL_Event& e);  // key and button changes queue for the snapshots
 
 void input_add_text(const char* text);  // appends whole or drops whole (256-byte buffer)
 void input_set_wheel(float x, float y);  // a later event in one pass replaces the earlier

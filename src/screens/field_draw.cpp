@@ -108,9 +108,9 @@ struct WorldView {
 static WorldView world_view() {
     float w, h;
     window_size(&w, &h);
-    const Camera& cam = game.camera;
-    float half_w = w / 2 / cam.zoom, half_h = h / 2 / cam.zoom;
-    return {cam.centre.x - half_w, cam.centre.y - half_h, cam.centre.x + half_w, cam.centre.y + half_h};
+    Vec2 top_left = camera_window_to_world(game.camera, Vec2{0, 0}, w, h);
+    Vec2 bottom_right = camera_window_to_world(game.camera, Vec2{w, h}, w, h);
+    return {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
 }
 
 // True when every pixel of the texture has full alpha. Read from the GL texture itself, at
@@ -150,14 +150,7 @@ static bool sheet_is_opaque(const Texture__Type* sheet) {
 void field_set_camera() {
     float w, h;
     window_size(&w, &h);
-    mat4_ortho(renderer.projection, -w / 2, w / 2, -h / 2, h / 2);
-    const Camera& cam = game.camera;
-    float* v = renderer.view;
-    mat4_identity(v);
-    v[0] = cam.zoom;
-    v[5] = cam.zoom;
-    v[12] = -cam.zoom * cam.centre.x;
-    v[13] = -cam.zoom * cam.centre.y;
+    camera_matrices(game.camera, w, h, renderer.projection, renderer.view);
     memcpy(field_view.projection, renderer.projection, sizeof field_view.projection);
     memcpy(field_view.view, renderer.view, sizeof field_view.view);
     field_view.kept = true;

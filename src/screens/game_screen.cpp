@@ -126,10 +126,19 @@ void game_unload() {
 
 // ---- hooks ----
 
+// The one way into and out of the pause: Escape, P, the HUD's button, "Resume" and focus loss.
+static void set_paused(bool on) {
+    game_screen.paused = on;
+    if (on) Mix_PauseMusic();
+    else Mix_ResumeMusic();
+    play_sound_named("pause.wav");
+}
+
 static void game_screen_reset() {
     field_tiles_changed();  // a new field: its tile sheets are looked at again
     game_screen.paused = false;
     game_screen.game_over = false;
+    game_screen.speed = 1;  // every new game, Retry's too, starts at 1x
     game_screen.banner.text.free();
     game_screen.banner.hold_timer = 0.0f;
     game_screen.banner.alpha = 1.0f;
@@ -141,6 +150,7 @@ void game_screen_install_hooks() {
     game_screen_hooks.reset = game_screen_reset;
     game_screen_hooks.show_banner = show_banner;
     game_screen_hooks.paused = &game_screen.paused;
+    game_screen_hooks.set_paused = set_paused;
 }
 
 // ---- banner ----
@@ -173,13 +183,6 @@ Vec2 game_toggle_centre(int32_t k) {
     ui_window_size(&w, &h);
     float icon = ui_icon_size();
     return Vec2{w - 0.6f * icon - 1.1f * (float)k * icon, 0.85f * h - 0.6f * icon};
-}
-
-static void set_paused(bool on) {
-    game_screen.paused = on;
-    if (on) Mix_PauseMusic();
-    else Mix_ResumeMusic();
-    play_sound_named("pause.wav");
 }
 
 int32_t game_steps_per_tick() {

@@ -61,7 +61,7 @@ void game_draw();            // field, HUD, banner, overlays
 // Fixed steps to run for each step of real time: the chosen speed while a game runs (not paused,
 // not over), else 1. Every step is the same 1/60 s step, so a game at 3x is the 1x game sooner.
 int32_t game_steps_per_tick();
-void game_speed_reset();  // back to 1x (leaving the game)
+void game_speed_reset();  // back to 1x (leaving the game; every game_start does the same)
 // The window lost input focus: a game that is running (not paused, not over) pauses exactly as
 // Escape pauses it, and stays paused when the focus comes back.
 void game_focus_lost();

@@ -382,10 +382,7 @@ static void draw_wave_preview() {
 // ---- lane arrows ----
 
 bool hud_lane_arrow(Vec2 marker, float window_w, float window_h, EdgeArrow* out) {
-    const Camera& cam = game.camera;
-    auto to_screen = [&](float wx, float wy) {
-        return Vec2{(wx - cam.centre.x) * cam.zoom + window_w / 2, (wy - cam.centre.y) * cam.zoom + window_h / 2};
-    };
+    auto to_screen = [&](float wx, float wy) { return camera_world_to_window(game.camera, Vec2{wx, wy}, window_w, window_h); };
     Vec2 m = to_screen(marker.x, marker.y);
     float left = ARROW_EDGE, right = window_w - ARROW_EDGE, top = ARROW_TOP, bottom = window_h - ARROW_EDGE;
     if (m.x >= left && m.x <= right && m.y >= top && m.y <= bottom) return false;

@@ -3,6 +3,7 @@
 // sleeps keep the average pass rate at the display's.
 #include <gtest/gtest.h>
 
+#include "app/frame_stats.h"
 #include "app/main_loop.h"
 
 namespace {
@@ -60,4 +61,22 @@ TEST(Pacer, DeadlinesAverageTheDisplayRateAndRestartAfterAStall) {
     now += 50 * period;
     EXPECT_EQ(pacer_wait(&pacer, now, period), period);
     EXPECT_EQ(pacer_wait(&pacer, now + 10, period), 2 * period - 10);
+}
+
+// F3 on an idle menu shows the overlay in the very next pass, not at the half-second redraw,
+// and new figures each second are drawn when they are published.
+TEST(FrameGate, TheStatisticsOverlayIsPartOfTheIdleMenusPicture) {
+    FrameStatsState saved = frame_stats;
+    frame_stats = FrameStatsState{};
+    FrameGate gate = {};
+    EXPECT_TRUE(pass(&gate, ScreenMenu, loop_menu_digest()));
+    EXPECT_FALSE(pass(&gate, ScreenMenu, loop_menu_digest()));
+    frame_stats_toggle();
+    EXPECT_TRUE(pass(&gate, ScreenMenu, loop_menu_digest())) << "F3 shows at once";
+    EXPECT_FALSE(pass(&gate, ScreenMenu, loop_menu_digest())) << "and then waits like any idle menu";
+    frame_stats.published.frames_per_second = 31;
+    EXPECT_TRUE(pass(&gate, ScreenMenu, loop_menu_digest())) << "a new second's figures";
+    frame_stats_toggle();
+    EXPECT_TRUE(pass(&gate, ScreenMenu, loop_menu_digest())) << "F3 again hides it at once";
+    frame_stats = saved;
 }

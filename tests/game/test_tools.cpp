@@ -428,6 +428,7 @@ TEST_F(Tools, PauseButtonPausesAndWhilePausedNothingRuns) {
     static bool paused;
     paused = false;
     game_screen_hooks.paused = &paused;
+    game_screen_hooks.set_paused = [](bool on) { paused = on; };
     Vec2 c = pause_button_centre();
     EXPECT_FLOAT_EQ(c.x, 1280 - 38.4f);
     EXPECT_FLOAT_EQ(c.y, 38.4f);

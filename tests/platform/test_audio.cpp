@@ -100,3 +100,30 @@ TEST_F(CrossFade, VolumesApplyScaledBy128) {
     set_sound_volume(0.8f);
     EXPECT_EQ(Mix_Volume(0, -1), 102);
 }
+
+// A crowded battle at 3x starts three times the effects: when every channel is taken the player's
+// terminal gets one line a second, not one per refused effect.
+TEST_F(CrossFade, RefusedEffectsAreReportedOnceASecondAtMost) {
+    static int16_t samples[2048];
+    Sound__Type sound = {Mix_QuickLoad_RAW((uint8_t*)samples, sizeof samples)};
+    ASSERT_TRUE(sound.chunk);
+    Mix_AllocateChannels(0);
+    Audio.refusals_quiet_until_ms = 0;
+    auto lines = [&](int plays) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < plays; i++) EXPECT_EQ(play_sound(&sound, 0), -1);
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        size_t n = 0;
+        for (size_t at = out.find("Failed to play sound effect: "); at != std::string::npos;
+             at = out.find("Failed to play sound effect: ", at + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(lines(300), 1u) << "300 refusals within a second";
+    EXPECT_EQ(lines(10), 0u) << "still within the second";
+    SDL_Delay(1050);
+    EXPECT_EQ(lines(10), 1u) << "a second later the next refusal is reported again";
+    Mix_AllocateChannels(8);
+    Mix_FreeChunk(sound.chunk);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/input.h"
 
@@ -110,6 +111,60 @@ TEST_F(TapFixture, MouseClickInsideOneStepIsPressedOnceAndHeldClickDrags) {
     EXPECT_FALSE(mouse_pressed(MOUSE_LEFT));
     step(0);
     EXPECT_FALSE(mouse_down(MOUSE_LEFT));
+}
+
+// Between two steps a player may let go and press again (a sweep that ends in a click on a
+// button), or tap several times: every press is seen as a press, in order, one step each, and
+// a mouse press is seen where it happened.
+TEST_F(TapFixture, EveryPressBetweenTwoStepsIsSeenInOrder) {
+    auto push_click = [](Uint32 type, int x, int y) {
+        SDL_Event e = {};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    };
+    // Held, then released and pressed again elsewhere before the next step.
+    push_click(SDL_MOUSEBUTTONDOWN, 10, 20);
+    drain();
+    step(SDL_BUTTON_LMASK);
+    ASSERT_TRUE(mouse_pressed(MOUSE_LEFT));
+    step(SDL_BUTTON_LMASK);
+    push_click(SDL_MOUSEBUTTONUP, 15, 20);
+    push_click(SDL_MOUSEBUTTONDOWN, 300, 200);
+    drain();
+    step(SDL_BUTTON_LMASK);  // held again when the step samples
+    EXPECT_FALSE(mouse_down(MOUSE_LEFT)) << "the release is seen";
+    step(SDL_BUTTON_LMASK);
+    EXPECT_TRUE(mouse_pressed(MOUSE_LEFT)) << "and then the new press";
+    EXPECT_EQ(Input.mouse_x, 300.0f);
+    EXPECT_EQ(Input.mouse_y, 200.0f);
+    step(SDL_BUTTON_LMASK);
+    EXPECT_TRUE(mouse_down(MOUSE_LEFT));
+    EXPECT_EQ(Input.mouse_x, 10.0f) << "the live pointer once the queue is drained";
+    step(0);
+
+    // Three quick taps of a key and of the button, all between two steps.
+    for (int i = 0; i < 3; i++) {
+        push_key(SDL_KEYDOWN);
+        push_key(SDL_KEYUP);
+        push_click(SDL_MOUSEBUTTONDOWN, 50 + i, 60);
+        push_click(SDL_MOUSEBUTTONUP, 50 + i, 60);
+    }
+    drain();
+    int key_presses = 0, clicks = 0;
+    std::vector<float> click_x;
+    for (int i = 0; i < 8; i++) {
+        step(0);
+        key_presses += key_pressed(KEY_P);
+        if (mouse_pressed(MOUSE_LEFT)) clicks++, click_x.push_back(Input.mouse_x);
+    }
+    EXPECT_EQ(key_presses, 3);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(click_x, (std::vector<float>{50, 51, 52})) << "in order";
+    EXPECT_FALSE(key_down(KEY_P));
+    EXPECT_EQ(Input.pending_count, 0);
 }
 
 TEST_F(KeyboardFixture, KeysFollowPhysicalPositionsAndNoneNeverDown) {

@@ -209,6 +209,63 @@ TEST_F(GameScreen, GameOverFreezesEverythingAndIgnoresThePauseKeys) {
     EXPECT_EQ(entity_get(shot)->position.x, at.x);
 }
 
+// Fast-forward speeds up the simulation only: what the player steers (keyboard pan, Q/E zoom,
+// the camera's easing) and the money counter's count-up and fade move the same in one second
+// of real time at 1x and at 3x, while the garden countdown runs three times as fast.
+TEST_F(GameScreen, PanZoomAndTheMoneyCounterFollowRealTimeAtEverySpeed) {
+    struct Seen {
+        Camera camera;
+        int32_t money_display;
+        Color money_colour;
+        float garden_timer;
+    };
+    auto one_real_second = [&](int32_t speed) {
+        home_tree = game_start();
+        game.garden_timer = 100;
+        game.money += 20000;  // a big bonus: the counter counts up in green for over a second
+        active_screen = ScreenGame;
+        game_screen.speed = speed;
+        float accumulator = 0;
+        // D for the first ten ticks, Q for the first five: short enough that neither the field's
+        // edge nor the zoom's limit is reached at either speed.
+        static int tick;
+        for (tick = 0; tick < 60; tick++) {
+            accumulator += DT;
+            run_due_steps(&accumulator, DT, [](float dt) {
+                if (tick < 5) sample_input({.keys = {KEY_D, KEY_Q}});
+                else if (tick < 10) sample_input({.keys = {KEY_D}});
+                else sample_input({});
+                cursor_reset();
+                game_update(dt);
+            });
+        }
+        active_screen = ScreenMenu;
+        return Seen{game.camera, game.money_display, game.money_colour, game.garden_timer};
+    };
+    Seen normal = one_real_second(1), fast = one_real_second(3);
+    EXPECT_NEAR(100 - fast.garden_timer, 3 * (100 - normal.garden_timer), 1e-3f) << "the simulation ran at 3x";
+    EXPECT_LT(normal.camera.centre_target.x, (float)(TILE_UNITS * level.width)) << "short of the edge";
+    EXPECT_GT(normal.camera.zoom_target, 0.25f) << "short of the limit";
+    EXPECT_LT(normal.camera.zoom_target, 0.5f);
+    EXPECT_EQ(fast.camera.centre_target.x, normal.camera.centre_target.x) << "pan";
+    EXPECT_EQ(fast.camera.centre.x, normal.camera.centre.x) << "pan easing";
+    EXPECT_EQ(fast.camera.zoom_target, normal.camera.zoom_target) << "Q zoom";
+    EXPECT_EQ(fast.camera.zoom, normal.camera.zoom) << "zoom easing";
+    EXPECT_LT(normal.money_display, game.money) << "still counting after a second";
+    EXPECT_EQ(fast.money_display, normal.money_display) << "the counter's count-up";
+    EXPECT_EQ(fast.money_colour.r, normal.money_colour.r) << "the counter's fade";
+    game_speed_reset();
+}
+
+// A new game from the menu starts at 1x ("Retry" is checked with the overlays).
+TEST_F(GameScreen, ANewGameStartsAtOneTimes) {
+    active_screen = ScreenGame;
+    game_screen.speed = 3;
+    game_start();
+    EXPECT_EQ(game_steps_per_tick(), 1);
+    active_screen = ScreenMenu;
+}
+
 }  // namespace
 
 // The banner's text is the game's own allocation: leaving the game (and shut-down, which

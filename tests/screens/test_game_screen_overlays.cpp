@@ -36,8 +36,10 @@ TEST_F(GameOverlays, RetryStartsAgainAndMenuLeavesForTheTitle) {
     game_screen.game_over = true;
     game.money = 3;
     game.wave_number = 4;
+    game_screen.speed = 3;  // lost at 3x: the new game starts at 1x all the same
     click_label(label_box("Retry", 0.7f, 40, "Retry", 40));
     EXPECT_FALSE(game_screen.game_over);
+    EXPECT_EQ(game_steps_per_tick(), 1);
     EXPECT_EQ(game.money, 750);
     EXPECT_EQ(game.wave_number, 0);
 

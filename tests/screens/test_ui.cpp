@@ -172,6 +172,7 @@ TEST_F(UiTest, SettingsTogglesSwitchToFixedLevels) {
 
 TEST_F(UiTest, RefusedClickSoundIsReportedAndTheClickStillCounts) {
     Mix_AllocateChannels(0);  // no channel to play on
+    Audio.refusals_quiet_until_ms = 0;  // no refusal reported in the last second
     ui_sample(640, 500);
     ui_sample(640, 500, BUTTON_LEFT_MASK);
     testing::internal::CaptureStdout();

@@ -8,7 +8,8 @@
 // It runs in real time, so only on request (under an X display; the test picks the driver):
 //   VW_MIX_RECORD_SECONDS=600 VW_MIX_RECORD_FILE=/tmp/hard.raw
 //   build/bin/velderwick_tests --gtest_filter='MixRecording.*'
-// VW_MIX_RECORD_DIFFICULTY=Easy|Normal|Hard (Hard by default). VW_MIX_RECORD_VOLUME scales
+// VW_MIX_RECORD_DIFFICULTY=Easy|Normal|Hard (Hard by default). VW_MIX_RECORD_SPEED=2|3 plays
+// fast-forward: that many game steps per step of real time. VW_MIX_RECORD_VOLUME scales
 // both default volumes (0.5 shows how far past full scale an unsaturated sum would reach).
 // The scripted player loses every game on Hard in its first wave; Easy shows the wave ends
 // (fanfare, coins, the garden music returning).
@@ -150,6 +151,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
     std::string name = getenv("VW_MIX_RECORD_DIFFICULTY") ? getenv("VW_MIX_RECORD_DIFFICULTY") : "Hard";
     const Difficulty* chosen = name == "Easy" ? &difficulty_easy : name == "Normal" ? &difficulty_normal : &difficulty_hard;
     double volume = env_number("VW_MIX_RECORD_VOLUME", 1.0);
+    int32_t speed = std::min(std::max((int32_t)env_number("VW_MIX_RECORD_SPEED", 1.0), 1), (int32_t)GAME_MAX_SPEED);
 
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -200,11 +202,15 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
             nanosleep(&ts, nullptr);
         }
         audio_update();
-        player.script_step();
-        input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
-        game_update(1.0f / 60.0f);
-        input_end_step();
-        App.step_count++;
+        for (int32_t i = 0; i < speed; i++) {  // fast-forward's steps, as the main loop runs them
+            App.step_in_tick = i;
+            player.script_step();
+            input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
+            game_update(1.0f / 60.0f);
+            input_end_step();
+            App.step_count++;
+        }
+        App.step_in_tick = 0;
         busiest = std::max(busiest, Mix_Playing(-1));
         for (int ch = 0; ch < 64; ch++) {
             const Mix_Chunk* chunk = Mix_Playing(ch) ? Mix_GetChunk(ch) : nullptr;
@@ -232,7 +238,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
         printf("[mix] %7.1f s  %s, wave %d\n", e.at + m.silence_before, e.what, e.wave);
         wins += strcmp(e.what, "wave won (fanfare)") == 0;
     }
-    printf("[mix] %s: %d waves won, up to %d channels at once\n", name.c_str(), wins, busiest);
+    printf("[mix] %s at %dx: %d waves won, up to %d channels at once\n", name.c_str(), speed, wins, busiest);
     print_levels(path, m);
     // The sounds started in the second before each loud moment.
     for (double t : m.loud_moments) {

@@ -247,7 +247,8 @@ Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int
 
 // The scripted game stepped through the main loop's own step scheduler, for fast-forward: a
 // tick is one step of real time, and the scheduler runs as many game steps in it as the speed
-// says. The player's inputs follow the step number, so they land on the same steps at any speed.
+// says. The player's inputs follow the step number, so they land on the same steps at any speed;
+// the camera stands still, as the player's own view it moves with real time.
 struct TickedGame {
     ScriptedPlayer player;
     uint64_t steps = 0, hash_at = 0, hash = 0;
@@ -275,6 +276,10 @@ Ticked play_ticked(uint64_t total, uint64_t hash_at, int32_t (*speed_at)(uint64_
     start_seeded_game(difficulty_normal);
     TickedGame t;
     t.player.rng.state = 22;
+    // The view is settled before play: the camera follows real time, not the game's steps, so
+    // a view still zooming would show the player another field at each speed.
+    t.player.zoom_outs = 4;
+    game.camera.zoom = game.camera.zoom_target = 0.25f;
     t.hash_at = hash_at;
     ticked = &t;
     const float dt = 1.0f / 60.0f;
