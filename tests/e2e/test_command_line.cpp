@@ -117,7 +117,9 @@ TEST(CommandLine, HelpListsTheReadmesControlsAndTheFilesTheGameKeeps) {
     std::string help = collapsed(r.out);
     for (const auto& [control, action] : controls)
         EXPECT_NE(help.find(collapsed(control + " " + action)), std::string::npos) << control << "\n" << r.out;
-    for (const char* part : {"state.dat", "best.dat", "beside the executable", "~/.local/share/velderwick/"})
+    // Each file the game keeps on a line of its own, and where they live.
+    for (const char* row : {"\n  state.dat ", "\n  best.dat "}) EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+    for (const char* part : {"beside the executable", "~/.local/share/velderwick/"})
         EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << r.out;
     // Wrapped to fit a terminal: 80 columns, a character being one column ("1–9" is three).
     for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
