@@ -406,6 +406,7 @@ class GardenPictures : public ::testing::Test {
         particle_sheet = decal_sheet = nullptr;
         particle_group = decal_group = nullptr;
         game_assets = GameAssets{};
+        field_view = FieldView{};  // the last drawn frame's matrices: later games must not aim through them
         ui = saved_ui;
         frame.close();
         Mix_HaltChannel(-1);
@@ -436,6 +437,7 @@ UiState GardenPictures::saved_ui;
 
 TEST_F(GardenPictures, NextWaveRowDrawsOnlyInsideItsBand) {
     App.window = nullptr;  // the configured size stands in for the window's
+    const int saved_w = App.window_width, saved_h = App.window_height;
     memset(&Input, 0, sizeof Input);
     fixture_garden_end();
     level_reseed_hook = [] { rng::srand(12345); };
@@ -476,6 +478,8 @@ TEST_F(GardenPictures, NextWaveRowDrawsOnlyInsideItsBand) {
         }
     game.wave_number = 0;
     difficulty = difficulty_normal;
+    App.window_width = saved_w;
+    App.window_height = saved_h;
 }
 
 }  // namespace
