@@ -59,15 +59,26 @@ static const float TOOLTIP_CORNER_SCALE = 0.25f;
 static const char* const LOCKED_NAME = "??????";
 
 // The garden countdown and the next wave's row, right of the shop bar (which ends at 749).
+// The row has the band between the countdown and the lane arrows, 68 pixels: one row of
+// 36-pixel icons, or two of 32 when a wave mixes many kinds in many groups.
 static const float COUNTDOWN_LEFT = 780.0f;
 static const float COUNTDOWN_WARNING_SECONDS = 10.0f;
-static const float PREVIEW_ICON = 36.0f;      // icon box edge, window pixels
-static const float PREVIEW_TOP = 96.0f;       // top of the icon row
+static const float PREVIEW_TOP = 80.0f;       // under the countdown and the buttons
+static const float PREVIEW_BOTTOM = 148.0f;
+static const float PREVIEW_RIGHT_MARGIN = 12.0f;
+static const float PREVIEW_ICON = 36.0f;      // full-sized icon edge
+static const float PREVIEW_MIN_ICON = 16.0f;  // the least it shrinks to
+static const float PREVIEW_ICON_STEP = 2.0f;
+static const float PREVIEW_ICON_GAP = 2.0f;   // between a group's icons
+static const float PREVIEW_COUNT_GAP = 4.0f;  // icons to their count
 static const float PREVIEW_GROUP_GAP = 14.0f;
+static const float PREVIEW_ROW_GAP = 4.0f;
+static_assert((int)PREVIEW_MAX_GROUPS == (int)WAVE_MAX_GROUPS);
 
-// Lane arrows: the band they keep to, and what they stay clear of.
+// Lane arrows: the band they keep to, and what they stay clear of. The band's top leaves the
+// preview room for a sign (77 pixels) centred on an arrow in a top corner.
 static const float ARROW_EDGE = 40.0f;        // from the window's sides and bottom
-static const float ARROW_TOP = 150.0f;        // below the shop bar, the preview and the buttons
+static const float ARROW_TOP = PREVIEW_BOTTOM + 40.0f;
 static const float COUNTERS_RIGHT = 150.0f;   // the money and counters column ...
 static const float COUNTERS_BOTTOM = 330.0f;  // ... ends here; arrows on the left go below it
 static const float ARROW_LENGTH = 34.0f, ARROW_WIDTH = 24.0f, ARROW_OUTLINE = 2.0f;
@@ -330,51 +341,137 @@ static float centred_baseline(float y) {
     return y + (m.ascender + m.descender) / 2;
 }
 
+// "Wave N in " at size 20, then the time at size 30, both centred on the shop slots' middle.
+struct Countdown {
+    String label, time;
+    float label_x, time_x, baseline;
+    Rect area;  // ascender to descender of the larger size, shadows included
+    void free() {
+        label.free();
+        time.free();
+    }
+};
+
+static Countdown countdown_layout() {
+    float a = a_scale();
+    Countdown c = {};
+    string_format(&c.label, "Wave %d in ", game.wave_number + 1);
+    hud_countdown_text(game.garden_timer, &c.time);
+    select_size((uint32_t)(a * 10.0f));
+    Rect slot = shop_slot_rect(0);
+    c.baseline = centred_baseline(slot.y + slot.h / 2);
+    c.label_x = COUNTDOWN_LEFT;
+    c.time_x = COUNTDOWN_LEFT + measure_width(c.label.c_str());
+    select_size((uint32_t)(a * 15.0f));
+    SizeMetrics m = ui.font ? font_metrics(ui.font) : SizeMetrics{};
+    float shadow = 2 * a;
+    c.area = Rect{c.label_x, c.baseline - m.ascender, c.time_x + measure_width(c.time.c_str()) + shadow - c.label_x,
+                  m.ascender - m.descender + shadow};
+    return c;
+}
+
+Rect hud_countdown_area() {
+    Countdown c = countdown_layout();
+    c.free();
+    return c.area;
+}
+
 static void draw_countdown() {
+    Countdown c = countdown_layout();
     float a = a_scale();
     select_size((uint32_t)(a * 10.0f));
-    String label = {};
-    string_format(&label, "Wave %d in ", game.wave_number + 1);
-    float y = shop_slot_rect(0).y + shop_slot_rect(0).h / 2;
-    float label_baseline = centred_baseline(y);
-    draw_text_shadowed(label.c_str(), COUNTDOWN_LEFT, label_baseline, WHITE);
-    float x = COUNTDOWN_LEFT + measure_width(label.c_str());
+    draw_text_shadowed(c.label.c_str(), c.label_x, c.baseline, WHITE);
     select_size((uint32_t)(a * 15.0f));
-    String time = {};
-    hud_countdown_text(game.garden_timer, &time);
-    draw_text_shadowed(time.c_str(), x, label_baseline, hud_countdown_warning(game.garden_timer) ? YELLOW : WHITE);
-    label.free();
-    time.free();
+    draw_text_shadowed(c.time.c_str(), c.time_x, c.baseline, hud_countdown_warning(game.garden_timer) ? YELLOW : WHITE);
+    c.free();
+}
+
+Rect hud_preview_area(float window_w) {
+    return Rect{COUNTDOWN_LEFT, PREVIEW_TOP, window_w - PREVIEW_RIGHT_MARGIN - COUNTDOWN_LEFT, PREVIEW_BOTTOM - PREVIEW_TOP};
+}
+
+// A group's count box at the preview's size: "x123" with its shadow, ascender to descender.
+static Vec2 count_size(int32_t count, String* text) {
+    string_format(text, "x%d", count);
+    SizeMetrics m = ui.font ? font_metrics(ui.font) : SizeMetrics{};
+    float shadow = 2 * a_scale();
+    return Vec2{measure_width(text->c_str()) + shadow, m.ascender - m.descender + shadow};
+}
+
+// One attempt at an icon edge: false when some group does not fit the rows the area holds.
+static bool preview_flow(const PreviewGroup groups[], int32_t n, Rect area, float icon, PreviewLayout* out) {
+    String text = {};
+    float row_h = icon;
+    for (int32_t g = 0; g < n; g++) row_h = fmaxf(row_h, count_size(groups[g].count, &text).y);
+    out->icon = icon;
+    out->rows = (int32_t)((area.h + PREVIEW_ROW_GAP) / (row_h + PREVIEW_ROW_GAP));
+    out->item_count = 0;
+    int32_t row = 0;
+    float x = area.x;
+    bool fits = out->rows > 0;
+    for (int32_t g = 0; g < n && fits; g++) {
+        Vec2 count = count_size(groups[g].count, &text);
+        float width = (float)groups[g].kind_count * (icon + PREVIEW_ICON_GAP) - PREVIEW_ICON_GAP + PREVIEW_COUNT_GAP + count.x;
+        if (x > area.x && x + width > area.x + area.w) {  // on to the next row, whole
+            row++;
+            x = area.x;
+        }
+        if (row >= out->rows || x + width > area.x + area.w) {
+            fits = false;
+            break;
+        }
+        float cy = area.y + (float)row * (row_h + PREVIEW_ROW_GAP) + row_h / 2;
+        for (int32_t k = 0; k < groups[g].kind_count; k++) {
+            out->items[out->item_count++] = PreviewItem{Rect{x, cy - icon / 2, icon, icon}, groups[g].kinds[k], g};
+            x += icon + PREVIEW_ICON_GAP;
+        }
+        x += PREVIEW_COUNT_GAP - PREVIEW_ICON_GAP;
+        out->items[out->item_count++] = PreviewItem{Rect{x, cy - (count.y - 2 * a_scale()) / 2, count.x, count.y}, -1, g};
+        x += count.x + PREVIEW_GROUP_GAP;
+    }
+    text.free();
+    return fits;
+}
+
+void hud_wave_preview_layout(const PreviewGroup groups[], int32_t n, Rect area, PreviewLayout* out) {
+    select_size((uint32_t)(a_scale() * 10.0f));
+    for (float icon = PREVIEW_ICON; icon >= PREVIEW_MIN_ICON; icon -= PREVIEW_ICON_STEP)
+        if (preview_flow(groups, n, area, icon, out)) return;
+    // Even the smallest icons overflow: the groups that fit, and no more.
+    preview_flow(groups, n, area, PREVIEW_MIN_ICON, out);
 }
 
 // An enemy's first idle frame (its first moving one, for a set without one): its painted part
-// fitted into the icon box. Returns the width it took.
-static float draw_enemy_icon(int32_t kind, float left, float cy, float box) {
+// fitted into the icon's square, centred.
+static void draw_enemy_icon(int32_t kind, Rect box) {
     const EntityType& type = entity_type_table[kind];
     Texture__Type* sheet = cached_texture(type.texture_path);
     auto* set = dynamic_cast<Asset<AnimGroup*>*>(asset_lookup(type.anim_path));
-    if (!sheet || !set || !set->value) return 0.0f;
+    if (!sheet || !set || !set->value) return;
     AnimClip* clip = set->value->find("idle");
     if (!clip) clip = set->value->find("move");
-    if (!clip || clip->frames.count == 0) return 0.0f;
+    if (!clip || clip->frames.count == 0) return;
     const AnimFrame& f = clip->frames[0];
     Rect body = painted_part(sheet, Rect{f.x, f.y, f.w, f.h});
-    float scale = box / (body.w > body.h ? body.w : body.h);
-    draw_texture_ex(sheet, left + body.w * scale / 2, cy, scale, scale, 0.0f, nullptr, &body, &WHITE);
-    return body.w * scale;
+    float scale = box.w / (body.w > body.h ? body.w : body.h);
+    draw_texture_ex(sheet, box.x + box.w / 2, box.y + box.h / 2, scale, scale, 0.0f, nullptr, &body, &WHITE);
 }
 
-static void draw_wave_preview() {
+static void draw_wave_preview(float window_w) {
     PreviewGroup groups[WAVE_MAX_GROUPS];
     int32_t n = hud_wave_preview(groups);
-    select_size((uint32_t)(a_scale() * 10.0f));
-    float x = COUNTDOWN_LEFT, cy = PREVIEW_TOP + PREVIEW_ICON / 2;
+    PreviewLayout layout;
+    hud_wave_preview_layout(groups, n, hud_preview_area(window_w), &layout);
+    float ascender = ui.font ? font_metrics(ui.font).ascender : 0.0f;  // the layout left the preview's size selected
     String count = {};
-    for (int32_t g = 0; g < n; g++) {
-        for (int32_t k = 0; k < groups[g].kind_count; k++) x += draw_enemy_icon(groups[g].kinds[k], x, cy, PREVIEW_ICON) + 2;
-        string_format(&count, "x%d", groups[g].count);
-        draw_text_shadowed(count.c_str(), x + 2, centred_baseline(cy), WHITE);
-        x += 2 + measure_width(count.c_str()) + PREVIEW_GROUP_GAP;
+    for (int32_t i = 0; i < layout.item_count; i++) {
+        const PreviewItem& item = layout.items[i];
+        if (item.kind >= 0) {
+            draw_enemy_icon(item.kind, item.box);
+            continue;
+        }
+        string_format(&count, "x%d", groups[item.group].count);
+        draw_text_shadowed(count.c_str(), item.box.x, item.box.y + ascender, WHITE);
     }
     count.free();
 }
@@ -469,8 +566,10 @@ void hud_draw() {
     draw_counters(baseline);
     draw_lane_arrows();
     if (game.phase == PHASE_GARDEN) {
+        float window_w, window_h;
+        ui_window_size(&window_w, &window_h);
         draw_countdown();
-        draw_wave_preview();
+        draw_wave_preview(window_w);
     }
     if (game.hovered_tool != -1 && game.selected_tool == -1) draw_shop_tooltip();
 }

@@ -17,8 +17,8 @@ void draw_shop_tooltip();  // the hovered slot's name, cost and description in a
 
 // ---- layout (shared with the tests) ----
 
-float hud_money_baseline();
-Vec2 hud_speed_button_centre();  // one icon and a tenth left of the pause button's centre  // baseline of the money line; the counters hang below it
+float hud_money_baseline();      // baseline of the money line; the counters hang below it
+Vec2 hud_speed_button_centre();  // one icon and a tenth left of the pause button's centre
 // The tooltip's text box for a slot, margins included: locked slots show "??????" and the
 // wave that unlocks them; the frame drawn around it is at least two corners wide and high.
 Vec2 shop_tooltip_size(int32_t slot);
@@ -28,6 +28,7 @@ Vec2 shop_tooltip_size(int32_t slot);
 // "m:ss" of the whole seconds left, rounded up; "0:00" at or below zero.
 void hud_countdown_text(float seconds, String* out);
 bool hud_countdown_warning(float seconds);  // the last ten seconds, drawn yellow
+Rect hud_countdown_area();                 // what "Wave N in m:ss" covers, shadows included
 
 enum { PREVIEW_MAX_KINDS = 5 };
 struct PreviewGroup {
@@ -39,11 +40,32 @@ struct PreviewGroup {
 // its group's bag only as it appears, so the exact figure is per group, with the kinds it mixes.
 int32_t hud_wave_preview(PreviewGroup out[]);
 
+// Where the preview goes: under the countdown and the buttons, right of the shop bar, inside
+// the window, above the band the lane arrows keep to.
+Rect hud_preview_area(float window_w);
+
+enum { PREVIEW_MAX_GROUPS = 8, PREVIEW_MAX_ITEMS = PREVIEW_MAX_GROUPS * (PREVIEW_MAX_KINDS + 1) };
+struct PreviewItem {
+    Rect box;       // window pixels: an icon's square, or a group's count with its shadow
+    int32_t kind;   // EntityKind of an icon; -1 for the count
+    int32_t group;  // index into the groups laid out
+};
+struct PreviewLayout {
+    float icon;          // icon edge, pixels
+    int32_t rows;        // rows the area holds at that edge
+    int32_t item_count;
+    PreviewItem items[PREVIEW_MAX_ITEMS];
+};
+// Whole groups flow left to right along the rows: one row of full-sized icons while they fit,
+// then a little smaller, then two rows. A group that would not fit even at the smallest icons
+// is left out rather than drawn over something else.
+void hud_wave_preview_layout(const PreviewGroup groups[], int32_t n, Rect area, PreviewLayout* out);
+
 struct EdgeArrow {
     Vec2 at;      // centre, window pixels
     float angle;  // radians, pointing from the view towards the marker
 };
 // The arrow for a lane's marker (world units) at the current camera: false when the marker
 // is in view. The arrow stays inside the field and the window's edge band, clear of the shop
-// bar, the buttons and the counters.
+// bar, the buttons, the next wave's row and the counters.
 bool hud_lane_arrow(Vec2 marker, float window_w, float window_h, EdgeArrow* out);

@@ -71,6 +71,14 @@ static void draw_page_picture(Texture__Type* texture, const Rect* source, const 
     draw_texture_ex(texture, ww / 2.0f, wh / 2.0f, menu_frame.scale, menu_frame.scale, 0.0f, nullptr, source, &tint);
 }
 
+static float measure_width(const char* text) {
+    if (!ui.font) return 0.0f;
+    WideText wide = text_to_wide(text);
+    float w = text_width(ui.font, wide, -1);
+    free(wide);
+    return w;
+}
+
 static Rect title_row(float row) { return Rect{0.0f, PAGE_HEIGHT * row, PAGE_WIDTH, PAGE_HEIGHT}; }
 
 static void draw_shadowed(const char* text, float x, float y, float shadow, const Color& colour) {
@@ -296,10 +304,7 @@ static void tutorial_draw() {
     float cx = book_x(), cy = book_y();
     if (ui.font) {
         font_set_size(ui.font, 40);
-        WideText wide = text_to_wide(digits);
-        float w = text_width(ui.font, wide, -1);
-        free(wide);
-        draw_shadowed(digits, cx - w / 2.0f, cy + text_height(ui.font, digits, -1) * 0.25f, 4.0f, ui_white);
+        draw_shadowed(digits, cx - measure_width(digits) / 2.0f, cy + text_height(ui.font, digits, -1) * 0.25f, 4.0f, ui_white);
     }
     if (page > 0) ui_icon_button_draw(CELL_PREVIOUS, cx - icon(), cy);
     if (page < MENU_TUTORIAL_PAGES - 1) ui_icon_button_draw(CELL_NEXT, cx + icon(), cy);
@@ -328,26 +333,51 @@ static const DifficultyButton difficulty_buttons[] = {
     {"Normal",   -1.0f, &difficulty_normal},
     {"Hard",     -1.0f, &difficulty_hard},
 };
+static_assert(std::size(difficulty_buttons) == MENU_DIFFICULTY_BUTTONS);
 static constexpr uint32_t DIFFICULTY_FONT_SIZE = 35;
 
+// The records stand in a column right of the buttons, each on its button's baseline: the
+// column of buttons has no room between its lines, and under "Hard" is the window's edge.
 static constexpr uint32_t BEST_FONT_SIZE = 20;
+static constexpr float BEST_GAP = 28.0f;     // from the widest button to the records' column
+static constexpr float BEST_SHADOW = 3.0f;
 static const Color BEST_COLOUR = {1.0f, 0.85f, 0.3f, 1.0f};
 
-// "Best: wave N" under a difficulty with a record, or null (no line, the column unchanged).
+// "Best: wave N" for a difficulty with a record, or null.
 static const char* best_caption(const DifficultyButton& b, String* out) {
     int32_t index = difficulty_index(*b.factors);
     if (index < 0 || best_waves.wave[index] == 0) return nullptr;
     return string_format(out, "Best: wave %u", best_waves.wave[index])->c_str();
 }
 
-static void difficulty_update(float) {
-    const DifficultyButton* chosen = nullptr;
+void menu_difficulty_layout(DifficultyLayout* out) {
+    *out = DifficultyLayout{};
+    float running = 0.0f, column = 0.0f;
+    if (ui.font) font_set_size(ui.font, DIFFICULTY_FONT_SIZE);
+    for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
+        const DifficultyButton& b = difficulty_buttons[i];
+        out->buttons[i] = ui_layout_text(b.label, b.y_fraction, &running);
+        float right = out->buttons[i].x + out->buttons[i].w;
+        column = right > column ? right : column;
+    }
+    if (!ui.font) return;
+    column += BEST_GAP;
+    font_set_size(ui.font, BEST_FONT_SIZE);
+    SizeMetrics m = font_metrics(ui.font);
     String caption = {};
-    for (const DifficultyButton& b : difficulty_buttons) {
-        if (ui_text_button(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
-        if (const char* best = best_caption(b, &caption)) ui_text_button(best, -1.0f, BEST_FONT_SIZE, false);
+    for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
+        const char* best = best_caption(difficulty_buttons[i], &caption);
+        if (!best) continue;
+        float top = out->buttons[i].y - m.ascender;
+        out->captions[i] = Rect{column, top, measure_width(best) + BEST_SHADOW, m.ascender - m.descender + BEST_SHADOW};
     }
     caption.free();
+}
+
+static void difficulty_update(float) {
+    const DifficultyButton* chosen = nullptr;
+    for (const DifficultyButton& b : difficulty_buttons)
+        if (ui_text_button(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
     if (chosen) {
         difficulty = *chosen->factors;
         game_start();              // asks for the game screen
@@ -358,10 +388,17 @@ static void difficulty_update(float) {
 
 static void difficulty_draw() {
     ui_text_button_draw("Select Your Difficulty", 0.4f, 100, false);
+    for (const DifficultyButton& b : difficulty_buttons) ui_text_button_draw(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true);
+
+    DifficultyLayout layout;
+    menu_difficulty_layout(&layout);
     String caption = {};
-    for (const DifficultyButton& b : difficulty_buttons) {
-        ui_text_button_draw(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true);
-        if (const char* best = best_caption(b, &caption)) ui_text_caption_draw(best, -1.0f, BEST_FONT_SIZE, BEST_COLOUR);
+    for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
+        const char* best = best_caption(difficulty_buttons[i], &caption);
+        if (!best || !ui.font) continue;
+        font_set_size(ui.font, BEST_FONT_SIZE);
+        float baseline = layout.captions[i].y + font_metrics(ui.font).ascender;
+        draw_shadowed(best, layout.captions[i].x, baseline, BEST_SHADOW, BEST_COLOUR);
     }
     caption.free();
     back_button_draw();

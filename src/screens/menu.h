@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/containers.h"
+#include "render/renderer.h"
+#include "screens/ui.h"
 
 struct Sound__Type;
 
@@ -59,3 +61,15 @@ void menu_update(float dt);
 // menu: software GL would otherwise spend a core repainting the same picture 60 times a second.
 uint64_t menu_frame_digest();
 void menu_draw();
+
+// ---- difficulty page layout (shared with the tests) ----
+
+enum { MENU_DIFFICULTY_BUTTONS = 3 };  // "Easy", "Normal", "Hard"
+struct DifficultyLayout {
+    UiTextBox buttons[MENU_DIFFICULTY_BUTTONS];  // hit boxes: the same with records or without
+    // "Best: wave N" beside each button with a record, on the button's baseline in a column
+    // right of the widest button; the rectangle covers the text from its ascender to its
+    // descender and its shadow. Zero size where there is no record.
+    Rect captions[MENU_DIFFICULTY_BUTTONS];
+};
+void menu_difficulty_layout(DifficultyLayout* out);  // for the current menu_frame and best_waves

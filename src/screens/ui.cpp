@@ -166,14 +166,6 @@ void ui_text_button_draw(const char* label, float y_fraction, uint32_t font_size
     text_button_look(label, ui_layout_text(label, y_fraction, &ui.frame_draw_y), enabled);
 }
 
-void ui_text_caption_draw(const char* label, float y_fraction, uint32_t font_size, Color colour) {
-    select_size(font_size);
-    UiTextBox b = ui_layout_text(label, y_fraction, &ui.frame_draw_y);
-    if (!label) return;
-    draw_text(label, b.x + LABEL_SHADOW, b.y + LABEL_SHADOW, ui_black);
-    draw_text(label, b.x, b.y, colour);
-}
-
 bool ui_text_button_window(const char* label, float y_fraction, uint32_t font_size, bool enabled) {
     select_size(font_size);
     return text_button_behaviour(ui_layout_text_window(label, y_fraction, &ui.window_update_y), enabled);

@@ -76,9 +76,6 @@ bool ui_text_button(const char* label, float y_fraction, uint32_t font_size, boo
 void ui_text_button_draw(const char* label, float y_fraction, uint32_t font_size, bool enabled);  // null label: nothing drawn, column still advances
 bool ui_text_button_window(const char* label, float y_fraction, uint32_t font_size, bool enabled);
 void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t font_size, bool enabled);
-// A caption in the frame column drawn in its own colour; its update pass is a disabled
-// ui_text_button with the same arguments, so both passes advance the column alike.
-void ui_text_caption_draw(const char* label, float y_fraction, uint32_t font_size, Color colour);
 
 // ---- icons from "hud.png", drawn at ui_scale × 0.25 ----
 

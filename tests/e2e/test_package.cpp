@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/version.h"
 #include "support/game_process.h"
@@ -54,7 +56,24 @@ TEST(Install, PutsEveryFileWhereTheDesktopLooksAndTheValidatorsAgree) {
     std::string metainfo = prefix + "share/metainfo/velderwick.metainfo.xml";
     EXPECT_EQ(shell("appstreamcli validate --no-net " + metainfo, &out), 0) << out;
     std::string xml = read_file(metainfo);
-    EXPECT_TRUE(contains(xml, std::string("<release version=\"") + VERSION_TEXT + "\"")) << xml;
+    // The newest release, first in the list, is this build's version with its date and what
+    // it brought; the older ones follow, newest first.
+    size_t first = xml.find("<release ");
+    ASSERT_NE(first, std::string::npos) << xml;
+    std::string newest = xml.substr(first, xml.find("</release>", first) - first);
+    EXPECT_TRUE(contains(newest, std::string("<release version=\"") + VERSION_TEXT + "\" date=\"20")) << newest;
+    EXPECT_TRUE(contains(newest, "<description>")) << newest;
+    std::vector<std::string> versions;
+    for (size_t at = first; (at = xml.find("<release version=\"", at)) != std::string::npos; at++)
+        versions.push_back(xml.substr(at + 18, xml.find('"', at + 18) - at - 18));
+    ASSERT_GE(versions.size(), 2u) << xml;
+    auto numbers = [](const std::string& v) {
+        int major = 0, minor = 0, patch = 0;
+        sscanf(v.c_str(), "%d.%d.%d", &major, &minor, &patch);
+        return std::make_tuple(major, minor, patch);
+    };
+    for (size_t i = 1; i < versions.size(); i++)
+        EXPECT_GT(numbers(versions[i - 1]), numbers(versions[i])) << versions[i - 1] << " before " << versions[i];
     // The screenshots are the README's own pictures.
     std::string readme = read_file(VW_SOURCE_DIR "/README.md");
     for (const char* picture : {"title.png", "garden.png", "shop.png"}) {

@@ -1,9 +1,19 @@
 // The HUD read back from the offscreen frame: slot pictures cover exactly the squares that
 // take the clicks, icons show locked, greyed and normal looks with prices only where they
-// belong, the tooltip's box follows its lines, and the pause button lights where it clicks.
+// belong, the tooltip's box follows its lines, the pause button lights where it clicks, and
+// the next wave's row fits its band for every wave a game is likely to reach.
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "screens/test_field_fixture.h"
 #include "screens/field_marks.h"
 #include "screens/hud.h"
+#include "support/gl_window.h"
 
 namespace {
 
@@ -193,6 +203,68 @@ TEST_F(Hud, WavePreviewCountsEveryEnemyTheBattleThenSends) {
     difficulty = difficulty_normal;
 }
 
+static bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+static bool inside(const Rect& a, const Rect& area) {
+    return a.x >= area.x && a.y >= area.y && a.x + a.w <= area.x + area.w && a.y + a.h <= area.y + area.h;
+}
+
+// Waves 1 to 40 of every difficulty, each group at the largest size its row can draw: the next
+// wave's row shows every group whole inside its band, nothing overlapping, and the band keeps
+// clear of the countdown, the buttons and the shop bar, at the smallest window and wider.
+TEST_F(Hud, WavePreviewFitsEveryWaveToFortyOnEveryDifficulty) {
+    const Difficulty* difficulties[] = {&difficulty_easy, &difficulty_normal, &difficulty_hard};
+    const float widths[] = {(float)App.min_window_width, 1280.0f, 1920.0f};
+    for (float width : widths) {
+        Rect area = hud_preview_area(width);
+        game.wave_number = 39;
+        Rect countdown = hud_countdown_area();
+        EXPECT_LE(countdown.y + countdown.h, area.y) << "under the countdown";
+        EXPECT_LE(pause_button_centre().y + ui_icon_size() / 2, area.y) << "under the pause and speed buttons";
+        Rect last_slot = shop_slot_rect(TOOL_COUNT - 1);
+        EXPECT_LE(last_slot.x + last_slot.w, area.x) << "right of the shop bar";
+        EXPECT_LE(area.x + area.w, width);
+    }
+    for (const Difficulty* d : difficulties) {
+        difficulty = *d;
+        rng::srand(1);
+        game.count_scale = 1.0f;
+        for (int32_t wave = 1; wave <= 40; wave++) {
+            game.wave_number = wave - 1;
+            wave_prepare();  // in order: past wave 16 each wave's counts grow on the last one's
+            float factor = game.count_scale * difficulty.enemy_count_factor;
+            for (int32_t g = 0; g < game.wave->group_count; g++) {
+                const WaveGroupDef& def = game.wave->groups[g];
+                game.groups[g].remaining = std::max((int32_t)((float)def.min_count * factor), (int32_t)((float)def.max_count * factor));
+            }
+            PreviewGroup groups[WAVE_MAX_GROUPS];
+            int32_t n = hud_wave_preview(groups), expected_items = 0;
+            for (int32_t g = 0; g < n; g++) expected_items += groups[g].kind_count + 1;
+            for (float width : widths) {
+                SCOPED_TRACE(testing::Message() << "factor " << d->enemy_count_factor << ", wave " << wave << ", width " << width);
+                Rect area = hud_preview_area(width);
+                PreviewLayout layout;
+                hud_wave_preview_layout(groups, n, area, &layout);
+                ASSERT_EQ(layout.item_count, expected_items) << "every group shown";
+                for (int32_t i = 0; i < layout.item_count; i++) {
+                    const Rect& box = layout.items[i].box;
+                    EXPECT_TRUE(inside(box, area)) << i << ": " << box.x << ", " << box.y << ", " << box.w << ", " << box.h;
+                    for (int32_t j = 0; j < i; j++) EXPECT_FALSE(overlap(box, layout.items[j].box)) << i << " and " << j;
+                }
+                EXPECT_GE(layout.icon, 28.0f) << "still readable";
+            }
+        }
+    }
+    difficulty = difficulty_normal;
+    // Laying the row out and drawing it leave the game's random numbers alone.
+    game.phase = PHASE_GARDEN;
+    uint32_t before = rng::state();
+    hud_draw();
+    EXPECT_EQ(rng::state(), before);
+}
+
 // Each lane's arrow sits on the band's side facing its marker and points out towards it; a
 // marker in view has none, and an arrow on the left never covers the counters.
 TEST_F(Hud, LaneArrowsSitOnTheSideFacingTheirLaneAndGoWhenItIsInView) {
@@ -217,13 +289,14 @@ TEST_F(Hud, LaneArrowsSitOnTheSideFacingTheirLaneAndGoWhenItIsInView) {
         float dx = m.x - arrow.at.x, dy = m.y - arrow.at.y;
         EXPECT_GT(cosf(arrow.angle) * dx + sinf(arrow.angle) * dy, 0.9f * sqrtf(dx * dx + dy * dy)) << "points at it";
         switch (sides[i]) {
-        case TOP: EXPECT_NEAR(arrow.at.y, 150, 0.5f); break;
+        case TOP: EXPECT_NEAR(arrow.at.y, 188, 0.5f); break;
         case LEFT: EXPECT_NEAR(arrow.at.x, 40, 0.5f); break;
         case RIGHT: EXPECT_NEAR(arrow.at.x, ww - 40, 0.5f); break;
         case BOTTOM: EXPECT_NEAR(arrow.at.y, wh - 40, 0.5f); break;
         }
         EXPECT_FALSE(arrow.at.x < 150 && arrow.at.y < 330) << "over the counters";
-        EXPECT_GE(arrow.at.y, 150 - 0.5f) << "under the shop bar";
+        Rect preview = hud_preview_area(ww);
+        EXPECT_GE(arrow.at.y - 38.4f, preview.y + preview.h) << "its sign under the next wave's row";
     }
     // Zoomed out so the field is smaller than the band, the arrow keeps to the field's edge.
     game.camera.zoom = 0.2f;
@@ -295,6 +368,118 @@ TEST_F(Hud, ReachCircleShowsThePlantsRangeAroundTheTileAtEveryZoom) {
     float far_x = W / 2.0f + (640 - game.camera.centre.x) * game.camera.zoom;
     sample_input({.mouse_x = far_x, .mouse_y = H / 2.0f + (400 - game.camera.centre.y) * game.camera.zoom});
     EXPECT_FALSE(reach_circle().shown);
+}
+
+// The garden drawn with the game's own pictures and font, for waves whose groups mix many
+// kinds, at the smallest window and a wider one: the next wave's row draws nothing outside its
+// band. The frames are saved in the build folder for a person to look at.
+class GardenPictures : public ::testing::Test {
+  public:
+    static constexpr int BUFFER_W = 1600, BUFFER_H = 1000;
+    static GlFrame frame;
+    static UiState saved_ui;
+
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(frame.open("garden pictures", 320, 200, BUFFER_W, BUFFER_H));
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
+        FontConfig config = {};
+        for (uint32_t size : {20u, 30u, 35u, 40u, 50u, 100u}) config.sizes.push(size);
+        config.ranges.push(GlyphRange{32, 126});
+        saved_ui = ui;
+        ui = UiState{};
+        ui.font = load_font("helsinki.ttf", &config, nullptr);
+        config.sizes.free();
+        config.ranges.free();
+        ASSERT_NE(ui.font, nullptr);
+        ui_scale = 2.0f;
+        game_load_assets();
+        frame.bind(BUFFER_W, BUFFER_H);
+    }
+
+    static void TearDownTestSuite() {
+        fixture_garden_end();
+        entities_clear();  // the records point into the animation sets released below
+        effects_clear();
+        level_free();
+        particle_sheet = decal_sheet = nullptr;
+        particle_group = decal_group = nullptr;
+        game_assets = GameAssets{};
+        field_view = FieldView{};  // the last drawn frame's matrices: later games must not aim through them
+        ui = saved_ui;
+        frame.close();
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    // One frame of the game screen at w × h, read back top row first.
+    static std::vector<Pixel> draw(int w, int h) {
+        glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer);
+        glViewport(0, 0, BUFFER_W, BUFFER_H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(0, 0, w, h);
+        mat4_ortho(renderer.projection, 0.0f, (float)w, 0.0f, (float)h);
+        mat4_identity(renderer.view);
+        mat4_identity(renderer.model);
+        game_draw();
+        std::vector<Pixel> bottom_up((size_t)w * h), out((size_t)w * h);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+        for (int y = 0; y < h; y++) memcpy(&out[(size_t)y * w], &bottom_up[(size_t)(h - 1 - y) * w], (size_t)w * sizeof(Pixel));
+        return out;
+    }
+};
+GlFrame GardenPictures::frame;
+UiState GardenPictures::saved_ui;
+
+TEST_F(GardenPictures, NextWaveRowDrawsOnlyInsideItsBand) {
+    App.window = nullptr;  // the configured size stands in for the window's
+    const int saved_w = App.window_width, saved_h = App.window_height;
+    memset(&Input, 0, sizeof Input);
+    fixture_garden_end();
+    level_reseed_hook = [] { rng::srand(12345); };
+    difficulty = difficulty_hard;  // the largest counts
+    game_start();
+    struct Size {
+        int w, h;
+    };
+    for (int32_t wave : {12, 14, 15})
+        for (Size s : {Size{App.min_window_width, App.min_window_height}, Size{BUFFER_W, 900}}) {
+            SCOPED_TRACE(testing::Message() << "wave " << wave << ", " << s.w << " x " << s.h);
+            App.window_width = s.w;
+            App.window_height = s.h;
+            rng::srand((uint32_t)wave);
+            game.wave_number = wave - 1;
+            wave_prepare();
+            game.phase = PHASE_GARDEN;
+            std::vector<Pixel> shown = draw(s.w, s.h);
+            std::string name = VW_BINARY_DIR "/garden_wave" + std::to_string(wave) + "_" + std::to_string(s.w) + "x" +
+                               std::to_string(s.h) + ".png";
+            stbi_write_png(name.c_str(), s.w, s.h, 4, shown.data(), s.w * 4);
+
+            int32_t remaining[WAVE_MAX_GROUPS];
+            for (int32_t g = 0; g < WAVE_MAX_GROUPS; g++) remaining[g] = std::exchange(game.groups[g].remaining, 0);
+            std::vector<Pixel> empty = draw(s.w, s.h);  // no group to preview
+            for (int32_t g = 0; g < WAVE_MAX_GROUPS; g++) game.groups[g].remaining = remaining[g];
+
+            Rect band = hud_preview_area((float)s.w);
+            int outside = 0, drawn = 0;
+            for (int y = 0; y < s.h; y++)
+                for (int x = 0; x < s.w; x++) {
+                    bool differs = !(shown[(size_t)y * s.w + x] == empty[(size_t)y * s.w + x]);
+                    bool in_band = x >= band.x - 1 && x < band.x + band.w + 1 && y >= band.y - 1 && y < band.y + band.h + 1;
+                    (in_band ? drawn : outside) += differs;
+                }
+            EXPECT_EQ(outside, 0);
+            EXPECT_GT(drawn, 2000) << "the icons and counts";
+        }
+    game.wave_number = 0;
+    difficulty = difficulty_normal;
+    App.window_width = saved_w;
+    App.window_height = saved_h;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/level.h"
 #include "game/test_level_fixture.h"
 #include "game/waves.h"
+#include "platform/best_waves.h"
 #include "screens/menu.h"
 #include "support/test_support.h"
 #include "test_ui_fixture.h"
@@ -370,4 +371,75 @@ TEST_F(MenuTest, LinksOpenTheirAddressFromTheirHotAreas) {
     EXPECT_STRNE(menu_links.first_social, menu_links.second_social);
     for (const char* url : {menu_links.store, menu_links.first_social, menu_links.second_social})
         EXPECT_EQ(std::string(url).rfind("https://", 0), 0u) << url;
+}
+
+static bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// What a label at this size covers: its box from ascender to descender, and its shadow.
+static Rect label_area(const UiTextBox& b, uint32_t size, float shadow) {
+    font_set_size(ui.font, size);
+    SizeMetrics m = font_metrics(ui.font);
+    return Rect{b.x, b.y - m.ascender, b.w + shadow, m.ascender - m.descender + shadow};
+}
+
+// Records stand beside their buttons: the buttons keep the places they have without records,
+// and every "Best: wave N" stays inside the window, clear of the buttons, the page's caption,
+// the back icon and the other records — at the smallest window and at larger ones.
+TEST_F(MenuTest, BestWavesLeaveTheButtonsInPlaceAndOverlapNothing) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{App.min_window_width, App.min_window_height}, {1280, 720}, {1920, 1080}, {1280, 1024}};
+    const BestWaves saved = best_waves;
+    open_title_page();
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        set_window(s.w, s.h);
+        ui_update_menu_frame();
+        best_waves = BestWaves{};
+        DifficultyLayout bare, with;
+        menu_difficulty_layout(&bare);
+        best_waves.wave[0] = 7;
+        best_waves.wave[1] = 23;
+        best_waves.wave[2] = 140;
+        menu_difficulty_layout(&with);
+
+        std::vector<Rect> taken;
+        float heading_y = 0.0f;
+        font_set_size(ui.font, 100);
+        taken.push_back(label_area(ui_layout_text("Select Your Difficulty", 0.4f, &heading_y), 100, 5));
+        taken.push_back(Rect{menu_frame.x + 38.4f - 32, menu_frame.y + 38.4f - 32, 64, 64});  // back icon
+        for (int i = 0; i < MENU_DIFFICULTY_BUTTONS; i++) {
+            EXPECT_EQ(bare.captions[i].w, 0.0f) << "no record, no caption";
+            EXPECT_EQ(with.buttons[i].x, bare.buttons[i].x) << i;
+            EXPECT_EQ(with.buttons[i].y, bare.buttons[i].y) << i;
+            EXPECT_EQ(with.buttons[i].w, bare.buttons[i].w) << i;
+            EXPECT_EQ(with.buttons[i].h, bare.buttons[i].h) << i;
+            taken.push_back(label_area(with.buttons[i], 35, 5));
+        }
+        for (int i = 0; i < MENU_DIFFICULTY_BUTTONS; i++) {
+            const Rect& c = with.captions[i];
+            SCOPED_TRACE(i);
+            EXPECT_GT(c.w, 0.0f);
+            EXPECT_GE(c.x, 0.0f);
+            EXPECT_GE(c.y, 0.0f);
+            EXPECT_LE(c.x + c.w, (float)s.w);
+            EXPECT_LE(c.y + c.h, (float)s.h);
+            for (const Rect& t : taken) EXPECT_FALSE(overlap(c, t)) << t.x << ", " << t.y;
+            taken.push_back(c);  // the next records must keep clear of this one too
+        }
+    }
+    // The update pass agrees: with records, "Hard" still answers where it stands without them.
+    set_window(1280, 720);
+    ui_update_menu_frame();
+    DifficultyLayout layout;
+    menu_difficulty_layout(&layout);
+    const UiTextBox& hard = layout.buttons[2];
+    menu.page = MENU_DIFFICULTY;
+    step(hard.x + hard.w / 2, hard.y - hard.h / 2, BUTTON_LEFT_MASK);
+    EXPECT_EQ(difficulty.enemy_count_factor, difficulty_hard.enemy_count_factor);
+    EXPECT_EQ(requested_screen, ScreenGame);
+    best_waves = saved;
 }

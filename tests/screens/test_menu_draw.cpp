@@ -10,11 +10,13 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "platform/input.h"
 #include "assets/assets.h"
+#include "platform/best_waves.h"
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/renderer.h"
@@ -171,6 +173,51 @@ TEST_F(MenuDrawTest, DifficultyCaptionNeverTurnsYellow) {
     mouse(640, 530);  // on "Easy"
     frame = draw();
     EXPECT_GT(count(frame, 560, 500, 720, 545, yellow), 100);
+}
+
+// Records change nothing on the difficulty page but the pixels of their own captions, which
+// stay inside the window. The pages with and without records are saved in the build folder.
+TEST_F(MenuDrawTest, BestWavesChangeOnlyTheirOwnCaptions) {
+    const BestWaves saved = best_waves;
+    open_menu();
+    menu.page = MENU_DIFFICULTY;
+    mouse(20, 300);
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{BUFFER_W, BUFFER_H}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        size(width, height);
+        best_waves = BestWaves{};
+        std::vector<Rgba> bare = draw();
+        best_waves.wave[0] = 7;
+        best_waves.wave[1] = 23;
+        best_waves.wave[2] = 140;
+        std::vector<Rgba> with = draw();
+        std::string name = VW_BINARY_DIR "/difficulty_records_" + std::to_string(w) + "x" + std::to_string(h);
+        save(bare, (name + "_none.png").c_str());
+        save(with, (name + ".png").c_str());
+
+        DifficultyLayout layout;
+        menu_difficulty_layout(&layout);
+        auto in_caption = [&](int x, int y) {
+            for (const Rect& c : layout.captions)
+                if (x >= c.x - 1 && x < c.x + c.w + 1 && y >= c.y - 1 && y < c.y + c.h + 1) return true;
+            return false;
+        };
+        int outside = 0, inside = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                bool differs = memcmp(&bare[(size_t)y * w + x], &with[(size_t)y * w + x], 3) != 0;
+                (in_caption(x, y) ? inside : outside) += differs;
+            }
+        EXPECT_EQ(outside, 0) << "the records moved or covered something";
+        EXPECT_GT(inside, 3 * 200);
+        for (const Rect& c : layout.captions) {
+            EXPECT_GE(c.x, 0);
+            EXPECT_GE(c.y, 0);
+            EXPECT_LE(c.x + c.w, w);
+            EXPECT_LE(c.y + c.h, h);
+        }
+    }
+    best_waves = saved;
 }
 
 TEST_F(MenuDrawTest, BookHidesThePreviousArrowOnItsFirstPageAndTheNextOnItsLast) {
