@@ -115,6 +115,7 @@ class ScreenTest : public RenderTest {
         ui.font = nullptr;
         fixture_garden_end();
         effects_clear();
+        field_view = FieldView{};  // later suites' clicks must not land through this suite's camera
         level_free();
         RenderTest::TearDownTestSuite();
     }
