@@ -504,7 +504,7 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
             garden_rows = 0;
         }
     }
-    EXPECT_TRUE(swept) << "sweeping collected coins: the money rose during the battle";
+    EXPECT_TRUE(swept) << "sweeping collected a coin: the money changed with nothing else to change it";
 
     game.key("Escape");
     pause_for(0.5);
