@@ -103,3 +103,4 @@ Shader__Type* load_shader(const char* name, const void* options, const char* fol
 // and lines as decoding it itself. Stop waits for the thread and frees what was not taken.
 void texture_prefetch_start(const char* const* names, int count);
 void texture_prefetch_stop();
+int texture_prefetch_handed_over();  // pictures taken decoded from the second thread since the last start

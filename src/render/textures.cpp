@@ -50,6 +50,7 @@ struct TexturePrefetchState {
     SDL_Thread* decoder;
     SDL_mutex* lock;
     SDL_cond* decoded;       // broadcast after each entry
+    int handed_over;         // pictures load_texture took from here; cleared by the next start
 };
 static TexturePrefetchState prefetch;  // from texture_prefetch_start to texture_prefetch_stop
 
@@ -100,6 +101,7 @@ static bool prefetch_take(const char* name, AssetBytes* found, DecodedPicture* p
         if (!e->present) return false;
         *found = e->found;
         *picture = e->picture;
+        prefetch.handed_over++;
         return true;
     }
     return false;
@@ -107,6 +109,7 @@ static bool prefetch_take(const char* name, AssetBytes* found, DecodedPicture* p
 
 void texture_prefetch_start(const char* const* names, int count) {
     texture_prefetch_stop();
+    prefetch.handed_over = 0;
     if (count <= 0) return;
     prefetch.entries = (PrefetchEntry*)calloc((size_t)count, sizeof(PrefetchEntry));
     prefetch.lock = SDL_CreateMutex();
@@ -136,8 +139,12 @@ void texture_prefetch_stop() {
     free(prefetch.entries);
     if (prefetch.decoded) SDL_DestroyCond(prefetch.decoded);
     if (prefetch.lock) SDL_DestroyMutex(prefetch.lock);
+    int handed_over = prefetch.handed_over;  // still readable once stopped
     prefetch = TexturePrefetchState{};
+    prefetch.handed_over = handed_over;
 }
+
+int texture_prefetch_handed_over() { return prefetch.handed_over; }
 
 // ---- loaders ----
 

@@ -83,6 +83,7 @@ TEST_F(TextureLoader, DecodedAheadLoadsTheSameAsDecodedOnTheSpot) {
     struct Ask { const char* name; const char* folder; };
     const Ask asked[] = {{"grey.png", nullptr}, {"missing.png", nullptr}, {"odd.png", "other/"},
                          {"broken.png", nullptr}, {"rgb.png", nullptr}};
+    int handed_over = -1;
     auto load_all = [&](bool ahead) {
         std::string lines;
         if (ahead) texture_prefetch_start(listed, (int)std::size(listed));
@@ -107,12 +108,17 @@ TEST_F(TextureLoader, DecodedAheadLoadsTheSameAsDecodedOnTheSpot) {
         EXPECT_TRUE(asset_contains("broken.png"));
         EXPECT_FALSE(asset_contains("unasked.png")) << "decoded ahead is not loaded until asked for";
         texture_prefetch_stop();
+        if (ahead) handed_over = texture_prefetch_handed_over();
         release_assets();
         return lines;
     };
     std::string on_the_spot = load_all(false);
     std::string ahead = load_all(true);
     EXPECT_EQ(ahead, on_the_spot);
+    // Listed, asked for from the default folder and found: grey, broken and rgb (undecodable
+    // bytes are handed over as such). The same result from pictures decoded on the spot would
+    // pass every comparison above, so this says they really came from the second thread.
+    EXPECT_EQ(handed_over, 3);
     EXPECT_NE(on_the_spot.find("grey.png 30x20 140,140"), std::string::npos) << on_the_spot;
     EXPECT_NE(on_the_spot.find("odd.png 8x4 200,200"), std::string::npos) << "a folder is searched, not taken ahead";
     EXPECT_NE(on_the_spot.find("rgb.png 100x50 77,255"), std::string::npos) << on_the_spot;

@@ -3,6 +3,7 @@
 // size, so under AddressSanitizer a read past the end fails the test.
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -15,25 +16,17 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 const size_t AFTER_IHDR = 8 + 25;  // signature, then IHDR's 13 data bytes in a 25-byte chunk
 
-uint32_t crc_of(const uint8_t* p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; i++) {
-        c ^= p[i];
-        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
 void put_be32(Bytes& out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back((uint8_t)(v >> s));
 }
 
-// A whole chunk: length, type, data, CRC (a wrong one when asked).
+// A whole chunk: length, type, data, CRC (a wrong one when asked). The CRC is zlib's, not a
+// copy of the reader's: a mistake made twice would otherwise agree with itself.
 Bytes chunk(const std::string& type, const std::string& data, bool good_crc = true) {
     Bytes c;
     put_be32(c, (uint32_t)data.size());
     for (char ch : type + data) c.push_back((uint8_t)ch);
-    put_be32(c, crc_of(c.data() + 4, c.size() - 4) ^ (good_crc ? 0u : 1u));
+    put_be32(c, (uint32_t)crc32(0L, c.data() + 4, (uInt)(c.size() - 4)) ^ (good_crc ? 0u : 1u));
     return c;
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -102,27 +103,36 @@ double audio_rms(const std::string& path, uint64_t from, uint64_t to) {
     return n ? std::sqrt(sum / (double)n) : 0;
 }
 
-// Grass tiles near the home tree, in window pixels at the starting camera (zoom 0.5 on the
-// field centre), clear of the shop bar.
-std::vector<Vec2> grass_spots_near_tree() {
+// The camera stays on the field's centre throughout; only its zoom changes (0.5 at the start).
+// A tile's centre in window pixels at a zoom.
+struct GrassTile {
+    int col, row, level_w, level_h;
+    Vec2 at(float zoom) const {
+        return {((col + 0.5f) * 256 - level_w * 128.0f) * zoom + 640, ((row + 0.5f) * 256 - level_h * 128.0f) * zoom + 360};
+    }
+};
+
+// Grass tiles near the home tree, nearest rings first, on screen and clear of the HUD at the
+// starting zoom.
+std::vector<GrassTile> grass_tiles_near_tree() {
     int w = 0, h = 0, n = 0;
     uint8_t* level = stbi_load(VW_SOURCE_DIR "/assets/levels/level00.png", &w, &h, &n, 4);
-    std::vector<Vec2> spots;
-    if (!level) return spots;
-    for (int radius = 2; radius <= 5 && spots.size() < 8; radius++)
+    std::vector<GrassTile> tiles;
+    if (!level) return tiles;
+    for (int radius = 2; radius <= 5 && tiles.size() < 10; radius++)
         for (int row = h / 2 - radius; row <= h / 2 + radius; row++)
             for (int col = w / 2 - radius; col <= w / 2 + radius; col++) {
                 if (row < 0 || col < 0 || row >= h || col >= w) continue;
                 if (std::max(std::abs(row - h / 2), std::abs(col - w / 2)) != radius) continue;
                 const uint8_t* p = level + (size_t)(row * w + col) * 4;
                 if (!(p[0] == 0x31 && p[1] == 0xC4 && p[2] == 0x3A)) continue;
-                float sx = ((col + 0.5f) * 256 - w * 128.0f) * 0.5f + 640;
-                float sy = ((row + 0.5f) * 256 - h * 128.0f) * 0.5f + 360;
-                if (sx < 40 || sx > 1240 || sy < 200 || sy > 690) continue;
-                if (spots.size() < 8) spots.push_back({sx, sy});
+                GrassTile t = {col, row, w, h};
+                Vec2 s = t.at(0.5f);
+                if (s.x < 40 || s.x > 1240 || s.y < 200 || s.y > 690) continue;
+                if (tiles.size() < 10) tiles.push_back(t);
             }
     stbi_image_free(level);
-    return spots;
+    return tiles;
 }
 
 // Regions of the HUD at 1280 x 720: the money counter, and the wave counter's badge.
@@ -133,7 +143,11 @@ const Region MONEY = {14, 94, 100, 127};
 const Region WAVE_COUNTER = {16, 205, 150, 255};
 // The garden's countdown and next-wave row right of the shop bar, and the speed button.
 const Region COUNTDOWN = {776, 28, 980, 72};
-const Region PREVIEW = {776, 90, 900, 138};
+// Where the coming wave's icons may lie: under the countdown, clear of its shadow, up to the
+// speed button, deep enough for a second row.
+const Region PREVIEW_AREA = {770, 80, 1105, 200};
+// The money counter's text, wide enough for a five-digit sum, clear of the prices above it.
+const Region MONEY_TEXT = {10, 92, 240, 132};
 const Region SPEED_BUTTON = {1115, 8, 1165, 66};
 
 // Pixels of a region (the whole picture by default) that pass a colour test.
@@ -148,7 +162,6 @@ template <typename Test> int count_pixels(const Picture& p, Test test, Region r 
 }
 bool near_white(int r, int g, int b) { return r > 225 && g > 225 && b > 225; }
 bool dark(int r, int g, int b) { return r + g + b < 150; }
-bool pure_yellow(int r, int g, int b) { return r > 200 && g > 200 && b < 70; }
 bool arrow_red(int r, int g, int b) { return r > 220 && g > 30 && g < 75 && b > 10 && b < 50; }
 // A health bar: its green part beside its red part on one row.
 int health_bar_rows(const Picture& p) {
@@ -166,6 +179,62 @@ int health_bar_rows(const Picture& p) {
 }
 
 double differs(const Picture& a, const Picture& b, Region r) { return a.difference_in(b, r.x0, r.y0, r.x1, r.y1); }
+
+const uint8_t* pixel(const Picture& p, int x, int y) { return &p.rgba[((size_t)y * p.w + x) * 4]; }
+
+// Pixels of a region where one test holds in `a` but not in `b`, or (both_ways) where the
+// two disagree.
+template <typename Test> int gained(const Picture& a, const Picture& b, Test test, Region r, bool both_ways = false) {
+    if (a.w != b.w || a.h != b.h) {
+        ADD_FAILURE() << "comparing a " << a.w << "x" << a.h << " picture with a " << b.w << "x" << b.h << " one";
+        return -1;
+    }
+    int n = 0;
+    for (int y = std::max(r.y0, 0); y < r.y1 && y < a.h; y++)
+        for (int x = std::max(r.x0, 0); x < r.x1 && x < a.w; x++) {
+            const uint8_t *p = pixel(a, x, y), *q = pixel(b, x, y);
+            bool in_a = test(p[0], p[1], p[2]), in_b = test(q[0], q[1], q[2]);
+            n += (in_a && !in_b) || (both_ways && in_b && !in_a);
+        }
+    return n;
+}
+
+// The money counter's white text: its glyphs and nothing between them. A sum counting up or
+// down is green or red for about two seconds, so the white pixels say both "changed" and
+// "settled".
+int money_white(const Picture& p) { return count_pixels(p, near_white, MONEY_TEXT); }
+int money_text_changes(const Picture& a, const Picture& b) { return gained(a, b, near_white, MONEY_TEXT, true); }
+
+// How much yellower a window pixel is in `with` than in `without`, the most of its 3 x 3
+// neighbourhood (the rim is three pixels wide on screen).
+int yellowing(const Picture& with, const Picture& without, int x, int y) {
+    auto yellowness = [](const uint8_t* c) { return std::min(c[0], c[1]) - c[2]; };
+    int most = -255;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            most = std::max(most, yellowness(pixel(with, x + dx, y + dy)) - yellowness(pixel(without, x + dx, y + dy)));
+    return most;
+}
+
+// Points of a circle of `radius` window pixels around `centre`, one a degree, on the field
+// where no HUD covers it: how many there are and how many turned clearly yellow. The rim,
+// three-quarters yellow, adds far more than 80 over grass or dirt; the fill inside it, a
+// seventh, adds under 40.
+struct CircleLook {
+    int points = 0, yellowed = 0;
+};
+CircleLook look_on_circle(const Picture& with, const Picture& without, Vec2 centre, float radius) {
+    CircleLook look;
+    for (int i = 0; i < 360; i++) {
+        float a = (float)i * 0.0174533f;
+        int x = (int)std::lround(centre.x + radius * std::cos(a)), y = (int)std::lround(centre.y + radius * std::sin(a));
+        if (x < 60 || x >= 1220 || y < 210 || y >= 660) continue;  // lane arrows, shop bar, preview, buttons
+        if (x < 170 && y < 340) continue;                          // money and counters
+        look.points++;
+        look.yellowed += yellowing(with, without, x, y) > 80;
+    }
+    return look;
+}
 
 // How far a region's colours are from grey: the greyed shop slot loses it.
 double colourfulness(const Picture& p, Region r) {
@@ -198,8 +267,10 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     install_test_fatal_box();
     Layout layout = measure_layout();
     ASSERT_FALSE(HasFailure());
-    std::vector<Vec2> spots = grass_spots_near_tree();
-    ASSERT_GE(spots.size(), 7u) << "grass near the home tree";
+    std::vector<GrassTile> tiles = grass_tiles_near_tree();
+    ASSERT_GE(tiles.size(), 10u) << "grass near the home tree";
+    std::vector<Vec2> spots;  // at the starting zoom
+    for (const GrassTile& t : tiles) spots.push_back(t.at(0.5f));
     const Vec2 rest = {1180, 650};  // where the pointer waits for a screenshot: grass, no HUD
 
     GameProcess game;
@@ -232,7 +303,6 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_GT(field[1], field[0]) << "the field is green";
     EXPECT_GT(field[1], field[2]) << "the field is green";
     EXPECT_GT(count_pixels(garden, near_white, COUNTDOWN), 60) << "the countdown beside the shop bar";
-    EXPECT_GT(count_pixels(garden, dark, PREVIEW), 60) << "the coming wave's enemies under it";
     // At the starting camera every lane lies beyond the view: an arrow at the edge for each.
     EXPECT_GT(count_pixels(garden, arrow_red), 60) << "an arrow towards the lanes";
 
@@ -261,12 +331,21 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_GT(differs(planted, garden, MONEY), 5.0) << "the money counter dropped ($750 to $250)";
     EXPECT_LT(differs(planted, garden, WAVE_COUNTER), 2.0) << "still wave 0";
 
-    // A daisy in hand over free grass shows its reach, a yellow ring five tiles round.
+    // A daisy in hand over free grass shows its reach: a yellow rim five tiles round the
+    // hovered tile, at the starting zoom 640 pixels, and nothing just beyond it. The same
+    // places without a tool in hand are the reference: the tile's own yellow marker lies far
+    // inside the circle.
     game.tap_key("1");
     game.move(spots[5].x, spots[5].y);
     pause_for(0.5);
     Picture reach = game.shot("04_reach");
-    EXPECT_GT(count_pixels(reach, pure_yellow), count_pixels(planted, pure_yellow) + 300) << "the reach circle";
+    const float REACH = 5 * 256 * 0.5f;  // window pixels; the rim is its outer three
+    CircleLook rim = look_on_circle(reach, planted, spots[5], REACH - 1.5f);
+    CircleLook beyond = look_on_circle(reach, planted, spots[5], REACH + 8);
+    EXPECT_GE(rim.points, 20) << "the reach circle crosses the open field";
+    EXPECT_GE(rim.yellowed, rim.points * 8 / 10) << "the reach circle's rim, " << rim.yellowed << " of " << rim.points;
+    EXPECT_LE(beyond.yellowed, beyond.points / 10) << "nothing beyond the reach, " << beyond.yellowed << " of "
+                                                   << beyond.points;
     game.click(spots[5].x, spots[5].y, 3);  // dropped again, nothing planted
     game.move(rest.x, rest.y);
 
@@ -293,10 +372,23 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_LT(colourfulness(battle, bell_slot), 0.6 * colourfulness(planted, bell_slot)) << "the bell's slot is greyed in battle";
     EXPECT_GT(differs(battle, planted, WAVE_COUNTER), 3.0) << "the wave counter shows wave 1";
     EXPECT_LT(count_pixels(battle, near_white, COUNTDOWN), 10) << "no countdown in battle";
+    // The coming wave's enemies under the countdown: dark pixels there that the same camera
+    // in battle, without the row, does not have. The daisies planted since are left out.
+    Picture garden_masked = garden;
+    for (int i = 0; i < 5; i++) {
+        Region daisy = {(int)spots[(size_t)i].x - 70, (int)spots[(size_t)i].y - 130, (int)spots[(size_t)i].x + 70,
+                        (int)spots[(size_t)i].y + 70};
+        for (int y = std::max(daisy.y0, 0); y < daisy.y1 && y < garden_masked.h; y++)
+            for (int x = std::max(daisy.x0, 0); x < daisy.x1 && x < garden_masked.w; x++)
+                memcpy(&garden_masked.rgba[((size_t)y * garden_masked.w + x) * 4], pixel(battle, x, y), 4);
+    }
+    int preview_dark = gained(garden_masked, battle, dark, PREVIEW_AREA);
+    EXPECT_GT(preview_dark, 150) << "the coming wave's enemies under the countdown";
 
     // Three times as fast: F twice. The daisies wear the grunts down; a hurt one shows its bar.
-    // Zoomed out all the way (Q held), as the daisies reach beyond the starting view and a
-    // grunt may be hurt and killed before it walks into it.
+    // Zoomed out all the way (Q held: a tenth of a second reaches the least zoom, 0.25, at any
+    // speed), as the daisies reach beyond the starting view and a grunt may be hurt and killed
+    // before it walks into it.
     run_capture("xdotool keydown q sleep 1 keyup q");
     game.tap_key("f");
     game.tap_key("f");
@@ -310,19 +402,21 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_GT(bar_rows, 0) << "health bars over hurt enemies";
     EXPECT_GT(differs(fast, battle, SPEED_BUTTON), 8.0) << "the speed button shows three arrowheads";
     game.tap_key("f");  // back to 1x for the rest
-    // Six notches of the wheel back in: from the least zoom, 1.15 to the sixth of it makes
-    // 0.58 (or 0.48 if the notches come in one frame), near the starting 0.5 and above the
-    // 0.42 the sweep's stops need.
-    run_capture("xdotool mousemove --window " + game.wid + " 640 400 click --repeat 6 --delay 60 4");
+    // Five notches of the wheel back in, a quarter of a second apart so that each frame sees
+    // one: 0.25 x 1.15^5 = 0.503, the starting view within a pixel or two (0.493 if two did
+    // come in one frame). The zoom keeps the field's centre in the window's centre.
+    run_capture("xdotool mousemove --window " + game.wid + " 640 400 click --repeat 5 --delay 250 4");
+    const float ZOOM_BACK = 0.25f * std::pow(1.15f, 5.0f);
     game.move(rest.x, rest.y);
     pause_for(1.0);
 
     // Sweep the window with the button held, as a player collects coins, until the money rises
     // with nothing else to raise it: in battle, or in the garden once a wave's bonus has been
     // counted in (coins stay half a minute, so those of a wave's last kills are still there).
-    // Whether a killed grunt drops coins is chance, one in five; a wave without a coin on
-    // screen rings the next one, and the second wave is the last (five daisies hold it, a third
-    // would eat the tree).
+    // Whether a killed grunt drops coins is chance, one in five, and many fall beyond the view;
+    // a wave without a coin on screen rings the next one. The second wave is the last: three
+    // more daisies planted as the first one ends have grown by the bell and hold it with the
+    // five (five alone do not, reliably).
     //
     // The game sees the pointer once a frame, so each stop is held for a few frames and the
     // stops lie closer than a coin's reach (about 50 pixels at the starting zoom, over 42 at
@@ -332,25 +426,45 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     // half a stop in case a slow frame missed one. A row is one xdotool run, with a look at the
     // money and the bell's slot after it, so a coin is seen before a wave's end can blur it
     // with the bonus.
+    //
+    // Only the counter's white text is compared, with a baseline taken at this camera once the
+    // text is white and still: a coin turns it green for two seconds and then shows another
+    // sum, while the field between its glyphs may change as it likes.
     const int STOP = 60, ROWS = 12;
+    const int MONEY_TEXT_CHANGED = 12;  // pixels: none change at rest, hundreds when a coin turns it green
     auto in_battle = [&](const Picture& p) { return colourfulness(p, bell_slot) < 0.6 * colourfulness(planted, bell_slot); };
-    // A picture once the money counter has stopped counting.
     auto settled_shot = [&](const char* name) {
         Picture before = game.shot(name);
-        for (int i = 0; i < 20; i++) {
+        for (int i = 0; i < 40; i++) {
             pause_for(0.3);
             Picture now = game.shot(name);
-            if (differs(now, before, MONEY) < 0.5) return now;
+            if (money_white(now) >= 100 && money_text_changes(now, before) <= 2) return now;
             before = now;
         }
+        ADD_FAILURE() << "the money counter never settled in white";
         return before;
     };
-    bool swept = false;
+    auto plant_three_more = [&] {
+        game.tap_key("1");
+        for (size_t i = 7; i < 10; i++) game.click(tiles[i].at(ZOOM_BACK).x, tiles[i].at(ZOOM_BACK).y);
+        game.click(tiles[7].at(ZOOM_BACK).x, tiles[7].at(ZOOM_BACK).y, 3);
+        game.move(rest.x, rest.y);
+    };
+    bool swept = false, more_planted = false;
     int waves = 1, garden_rows = 0;
-    Picture last = battle, baseline = battle;
-    bool baseline_battle = true;
+    // The sum to compare with, once settled; the first time in the garden after the first
+    // wave, the three daisies go in first.
+    auto new_baseline = [&](const char* name) {
+        if (waves == 1 && !more_planted && !in_battle(game.shot(name))) {
+            plant_three_more();
+            more_planted = true;
+        }
+        return settled_shot(name);
+    };
+    Picture baseline = new_baseline("06_baseline"), last = baseline;
+    bool baseline_battle = in_battle(baseline);
     auto sweep_start = std::chrono::steady_clock::now();
-    for (int n = 0; !swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(150); n++) {
+    for (int n = 0; !swept && std::chrono::steady_clock::now() - sweep_start < std::chrono::seconds(200); n++) {
         int offset = (n / ROWS % 2) * (STOP / 2), row = n % ROWS;
         int y = 20 + offset + STOP * row;
         int x_end = y < 90 ? 1090 : 1260;
@@ -367,13 +481,16 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
         pause_for(0.3);
         last = game.shot("06_swept");
         bool battle_now = in_battle(last);
-        if (battle_now != baseline_battle) {  // the wave ended during the row: count from its bonus
-            baseline = settled_shot("06_wave_over");
+        // The phase changed during the row: count from the new sum, once the bonus (and the
+        // new daisies' price) has been counted in.
+        if (battle_now != baseline_battle) {
+            if (battle_now) waves++;  // the garden's countdown ran out
+            baseline = new_baseline("06_wave_over");
             baseline_battle = in_battle(baseline);
             garden_rows = 0;
             continue;
         }
-        if (differs(last, baseline, MONEY) > 5.0) {
+        if (money_text_changes(last, baseline) > MONEY_TEXT_CHANGED) {
             swept = true;
             break;
         }
@@ -382,12 +499,12 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
             ring_bell();
             waves++;
             pause_for(1.5);
-            baseline = game.shot("06_next_wave");
+            baseline = settled_shot("06_next_wave");
             baseline_battle = in_battle(baseline);
             garden_rows = 0;
         }
     }
-    EXPECT_TRUE(swept) << "sweeping collected coins: the money rose during the battle";
+    EXPECT_TRUE(swept) << "sweeping collected a coin: the money changed with nothing else to change it";
 
     game.key("Escape");
     pause_for(0.5);
