@@ -4,6 +4,7 @@
 // writer's thread so that no simulation step waits for the disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,28 @@ std::string good_file(uint32_t easy, uint32_t normal, uint32_t hard) {
     uint8_t bytes[BEST_FILE_BYTES];
     best_waves_encode(waves, bytes);
     return std::string((const char*)bytes, sizeof bytes);
+}
+
+// Opens the pipe for reading without waiting, waits up to 10 s for a writer's bytes, then
+// reads until the writer closes it.
+std::string drain_pipe(const std::string& fifo) {
+    int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open " << fifo;
+        return "";
+    }
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) {
+        ADD_FAILURE() << "nothing came to write " << fifo;
+        return "";  // left open: a writer that comes later must not block for ever
+    }
+    fcntl(fd, F_SETFL, 0);  // blocking again: read until the writer is done
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, (size_t)n);
+    close(fd);
+    return got;
 }
 
 struct BestWavesFolder : ::testing::Test {
@@ -142,7 +165,7 @@ TEST_F(BestWavesFolder, AnUnreadableFileIsLeftAloneAndRecordsStayInMemory) {
          [](const std::string& p) { return read_file(p + "/keep") == "x"; }},
         {"a link to itself",  // open() says ELOOP, even to root
          [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); },
-         [](const std::string& p) { return std::filesystem::read_symlink(p) == p; }},
+         [](const std::string& p) { return std::filesystem::is_symlink(p) && std::filesystem::read_symlink(p) == p; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,11 +194,7 @@ TEST_F(BestWavesFolder, AnOfferNeverWaitsForTheDisk) {
     std::future<bool> offered = std::async(std::launch::async, [] { return best_waves_offer(0, 3); });
     bool returned = offered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     EXPECT_TRUE(returned) << "the offer waited for the file";
-    int fd = open((path + ".tmp").c_str(), O_RDONLY);  // lets the write go on (and fail: a pipe has no fsync)
-    char drain[64];
-    while (fd >= 0 && read(fd, drain, sizeof drain) > 0) {
-    }
-    if (fd >= 0) close(fd);
+    EXPECT_EQ(drain_pipe(path + ".tmp").size(), (size_t)BEST_FILE_BYTES) << "lets the write go on, to fail: a pipe has no fsync";
     EXPECT_TRUE(offered.get());
     kept_file_flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Best]: Failed to write best-wave file: " + path + "\n");

@@ -7,6 +7,7 @@
 // gated write then fails with its line. Everything here is a real file in a real folder.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,20 +32,36 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// Opens the pipe for reading without waiting, waits up to 10 s for a writer's bytes, then
+// reads until the writer closes it.
+std::string drain_pipe(const std::string& fifo) {
+    int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open " << fifo;
+        return "";
+    }
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) {
+        ADD_FAILURE() << "nothing came to write " << fifo;
+        return "";  // left open: a writer that comes later must not block for ever
+    }
+    fcntl(fd, F_SETFL, 0);  // blocking again: read until the writer is done
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, (size_t)n);
+    close(fd);
+    return got;
+}
+
 // A pipe at `path`'s temporary: the writer thread stops there until open_and_drain().
 struct Gate {
     std::string path;
     explicit Gate(const std::string& p) : path(p) { EXPECT_EQ(mkfifo((path + ".tmp").c_str(), 0644), 0); }
-    // Blocks until the writer has opened the gate, then takes what it wrote.
-    std::string open_and_drain() const {
-        int fd = open((path + ".tmp").c_str(), O_RDONLY);
-        std::string got;
-        char buffer[256];
-        ssize_t n;
-        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, (size_t)n);
-        if (fd >= 0) close(fd);
-        return got;
-    }
+    // Lets the writer through and takes what it wrote, once it has. A writer that never comes
+    // within 10 s is a failure; the pipe then stays open for reading, so that it cannot block
+    // later on.
+    std::string open_and_drain() const { return drain_pipe(path + ".tmp"); }
 };
 
 // Files may grow to `bytes` only, as on a disk that is full; the signal the kernel sends for
