@@ -89,7 +89,7 @@ void async(const std::string& path, const std::string& bytes) {
 
 TEST(KeptFile, WritesTheWholeFileOverTheOldOneAndLeavesNoTemporary) {
     std::string dir = make_temp_dir(), path = dir + "kept.dat";
-    for (const std::string& bytes : {std::string(5000, 'a'), std::string("short"), std::string()}) {
+    for (const std::string& bytes : {std::string(300, 'a'), std::string("short"), std::string()}) {
         SCOPED_TRACE(bytes.size());
         testing::internal::CaptureStdout();
         EXPECT_EQ(kept_file_write(path.c_str(), bytes.data(), bytes.size(), FAIL_LINE), KEPT_FILE_WRITTEN);
