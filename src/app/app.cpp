@@ -16,6 +16,7 @@
 #include "app/frame_stats.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/kept_file.h"
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/renderer.h"
@@ -116,6 +117,7 @@ void startup() {
 }
 
 void shutdown() {
+    kept_file_flush();  // a record handed to the writer thread in the last frames still lands
     game_unload();
     renderer_shutdown();
     release_assets();

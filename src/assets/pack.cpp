@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/process.h"
 
 PackState Pack;
@@ -17,24 +18,15 @@ static const char* pack_fail_line = "[Assets]: Failed to load assets NPAK file!\
 enum : uint32_t { PACK_VERSION = 1, PACK_MAGIC = 0x4B41504E };  // "NPAK"
 enum : uint64_t { PACK_HEADER_BYTES = 24, PACK_RECORD_FIXED_BYTES = 17 };  // NUL + two u64
 
-static uint64_t read_u64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; i--) v = v << 8 | p[i];
-    return v;
-}
-static uint32_t read_u32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 bool pack_open_image(uint8_t* image, uint64_t size) {
     Pack.image = image;
     Pack.image_size = size;
-    if (size < PACK_HEADER_BYTES || read_u32(image) != PACK_VERSION || read_u32(image + 4) != PACK_MAGIC) {
+    if (size < PACK_HEADER_BYTES || bytes_get_u32(image) != PACK_VERSION || bytes_get_u32(image + 4) != PACK_MAGIC) {
         printf("%s", pack_fail_line);
         return false;
     }
-    uint64_t count = read_u64(image + 8);
-    uint64_t at = read_u64(image + 16);
+    uint64_t count = bytes_get_u64(image + 8);
+    uint64_t at = bytes_get_u64(image + 16);
     // Every record takes at least 17 bytes, which also bounds the entry table's allocation.
     if (at > size || count > (size - at) / PACK_RECORD_FIXED_BYTES) {
         printf("%s", pack_fail_line);
@@ -55,8 +47,8 @@ bool pack_open_image(uint8_t* image, uint64_t size) {
         }
         PackEntry* e = &entries[i];
         e->name = (const char*)(image + at);
-        e->offset = read_u64(nul + 1);
-        e->size = read_u64(nul + 9);
+        e->offset = bytes_get_u64(nul + 1);
+        e->size = bytes_get_u64(nul + 9);
         if (e->offset > size || e->size > size - e->offset) {  // no offset + size overflow
             free(entries);
             printf("%s", pack_fail_line);
@@ -110,7 +102,7 @@ void load_pack_ex(const char* working_pack, const char* base_path) {
     char loose[1024], shared[1024];
     const char* base = base_path ? base_path : "";
     snprintf(loose, sizeof loose, "%s../../assets/", base);
-    snprintf(shared, sizeof shared, "%s../share/velderwick/assets.npak", base);
+    snprintf(shared, sizeof shared, "%s%s", base, PACK_INSTALLED_PATH);
     if (path_is_directory(loose)) {
         Pack.source = ASSET_SOURCE_LOOSE_TREE;
         printf("[Assets]: Using loose asset tree: %s\n", loose);

@@ -16,7 +16,12 @@ struct PackEntry {
     uint64_t size;
 };
 
-// Where start-up found the assets; also tells a build-tree run from an installed game.
+// An installed game's pack, relative to the executable's folder (/usr/bin or /usr/games, with the
+// data in /usr/share/velderwick). Its presence there is what makes the game an installed one.
+#define PACK_INSTALLED_PATH "../share/velderwick/assets.npak"
+
+// Where start-up found the assets. It says nothing about how the game is installed: a player
+// may start an installed game in a folder that happens to hold an assets.npak.
 enum AssetSource : int32_t {
     ASSET_SOURCE_NONE,          // nothing found: every request misses
     ASSET_SOURCE_WORKING_PACK,  // "assets.npak" in the working directory

@@ -59,11 +59,18 @@ const WaveDef wave_table[WAVE_TABLE_ROWS] = {
 };
 static_assert(std::size(wave_table) == WAVE_TABLE_ROWS);
 
-//                                  enemies  drops  bonus  garden time
-const Difficulty difficulty_easy   = {0.5f,  1.5f,  2.0f,  1.5f};
-const Difficulty difficulty_normal = {1.0f,  1.0f,  1.0f,  1.0f};
+// One row per difficulty, in DifficultyIndex order; the best-wave file keeps one record per row.
 // Hard pays like Easy: it differs in enemy numbers and garden time, not in rewards.
-const Difficulty difficulty_hard   = {2.0f,  1.5f,  2.0f,  0.5f};
+const Difficulty difficulty_table[] = {
+    // enemies  drops  bonus  garden time
+    {0.5f,      1.5f,  2.0f,  1.5f},  // DIFFICULTY_EASY
+    {1.0f,      1.0f,  1.0f,  1.0f},  // DIFFICULTY_NORMAL
+    {2.0f,      1.5f,  2.0f,  0.5f},  // DIFFICULTY_HARD
+};
+static_assert(std::size(difficulty_table) == DIFFICULTY_COUNT);
+const Difficulty& difficulty_easy = difficulty_table[DIFFICULTY_EASY];
+const Difficulty& difficulty_normal = difficulty_table[DIFFICULTY_NORMAL];
+const Difficulty& difficulty_hard = difficulty_table[DIFFICULTY_HARD];
 
 // ---- state ----
 
@@ -127,11 +134,12 @@ bool enemy_alive_on_field() {
 }
 
 int32_t difficulty_index(const Difficulty& d) {
-    const Difficulty* known[] = {&difficulty_easy, &difficulty_normal, &difficulty_hard};
-    for (int32_t i = 0; i < 3; i++)
-        if (d.enemy_count_factor == known[i]->enemy_count_factor && d.drop_chance_factor == known[i]->drop_chance_factor &&
-            d.wave_bonus_factor == known[i]->wave_bonus_factor && d.garden_time_factor == known[i]->garden_time_factor)
+    for (int32_t i = 0; i < DIFFICULTY_COUNT; i++) {
+        const Difficulty& k = difficulty_table[i];
+        if (d.enemy_count_factor == k.enemy_count_factor && d.drop_chance_factor == k.drop_chance_factor &&
+            d.wave_bonus_factor == k.wave_bonus_factor && d.garden_time_factor == k.garden_time_factor)
             return i;
+    }
     return -1;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/containers.h"
+#include "core/difficulty.h"
 #include "render/renderer.h"
 
 // ---- phases and groups ----
@@ -70,11 +71,12 @@ struct Difficulty {
     float garden_time_factor;  // garden timer
 };
 
-extern Difficulty difficulty;                 // Normal until the difficulty page chooses
-extern const Difficulty difficulty_easy;      // 0.5, 1.5, 2.0, 1.5
-extern const Difficulty difficulty_normal;    // 1.0, 1.0, 1.0, 1.0
-extern const Difficulty difficulty_hard;      // 2.0, 1.5, 2.0, 0.5
-// 0 Easy, 1 Normal, 2 Hard when the factors are exactly one of the three; -1 otherwise.
+extern Difficulty difficulty;                    // Normal until the difficulty page chooses
+extern const Difficulty difficulty_table[];      // DIFFICULTY_COUNT rows, in DifficultyIndex order
+extern const Difficulty& difficulty_easy;        // 0.5, 1.5, 2.0, 1.5
+extern const Difficulty& difficulty_normal;      // 1.0, 1.0, 1.0, 1.0
+extern const Difficulty& difficulty_hard;        // 2.0, 1.5, 2.0, 0.5
+// The table's row whose factors are exactly these (a DifficultyIndex); -1 for none.
 int32_t difficulty_index(const Difficulty& d);
 
 // ---- operations ----

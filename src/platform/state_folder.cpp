@@ -1,8 +1,9 @@
-// The per-user home of the game's written files, decided by where load_pack found the assets:
-// that is what tells a build tree from an installed game.
+// The per-user home of the game's written files, decided by the executable's surroundings: an
+// installed game can be started from any folder, even one that holds a pack of its own.
 #include "platform/state_folder.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,9 +34,17 @@ bool state_folder_pref(char out[STATE_PATH_BYTES]) {
     return ok;
 }
 
+bool state_folder_installed(const char* base_path) {
+    if (!base_path) return false;  // no executable folder: nothing tells
+    char pack[STATE_PATH_BYTES];
+    if (snprintf(pack, sizeof pack, "%s%s", base_path, PACK_INSTALLED_PATH) >= (int)sizeof pack) return false;
+    struct stat st;
+    return stat(pack, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 const char* state_folder() {
     // A build-tree run asks again each time: tests and tools move base_path between runs.
-    if (Pack.source != ASSET_SOURCE_SHARED_PACK) return App.base_path ? App.base_path : "";
+    if (!state_folder_installed(App.base_path)) return App.base_path ? App.base_path : "";
     if (!state_home.chosen) {
         state_home.usable = state_folder_pref(state_home.path);
         state_home.chosen = true;

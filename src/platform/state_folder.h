@@ -1,7 +1,11 @@
-// Where the game keeps the files it writes (state.dat, and later files beside it). A build-tree
-// run keeps them beside the executable, as it always has; an installed game keeps them in the
-// player's preference folder (~/.local/share/velderwick/), because a system folder is not the
-// player's to write even when it happens to be writable.
+// Where the game keeps the files it writes (state.dat, best.dat, and later files beside them).
+// A build-tree run keeps them beside the executable, as it always has; an installed game keeps
+// them in the player's preference folder (~/.local/share/velderwick/), because a system folder
+// is not the player's to write even when it happens to be writable.
+//
+// Which of the two the game is comes from how the executable is installed, not from where it
+// was started: an installed game has its pack at PACK_INSTALLED_PATH from its own folder
+// (/usr/bin/../share/velderwick/, or /usr/games/../share/velderwick/ alike).
 #pragma once
 
 #include "assets/pack.h"
@@ -21,9 +25,12 @@ struct StateFolder {
 
 extern StateFolder state_home;  // only an installed game's folder is remembered
 
-// The folder for files the game writes: App.base_path unless load_pack took the assets from
-// the shared pack, else the preference folder (created at the first call). Null when that
-// cannot be made or written: one "[State]: " line, and the game keeps its defaults.
+// The folder for files the game writes: App.base_path for a build tree, else the preference
+// folder (created at the first call). Null when that cannot be made or written: one
+// "[State]: " line, and the game keeps its defaults.
 const char* state_folder();
+// True when `base_path` (the executable's folder, ending in a separator) has the installed
+// layout around it. Null, or a path too long to look at, is not installed.
+bool state_folder_installed(const char* base_path);
 // SDL's preference folder for the game, created if needed; false with one "[State]: " line.
 bool state_folder_pref(char out[STATE_PATH_BYTES]);

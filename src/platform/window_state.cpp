@@ -1,5 +1,7 @@
 // Window-state file and fullscreen switch. The file lives in state_folder(): beside the
 // executable for a build-tree run, in the player's preference folder for an installed game.
+// It is written through the kept-file writer, so a crash or a full disk at exit leaves the
+// settings of the last good exit rather than a cut file.
 #include "platform/window_state.h"
 
 #include <sys/stat.h>
@@ -7,51 +9,37 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/process.h"
 #include "platform/audio.h"
+#include "platform/kept_file.h"
 #include "platform/state_folder.h"
 
-static void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-static uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-static uint32_t float_bits(float f) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return u;
-}
-static float bits_float(uint32_t u) {
-    float f;
-    memcpy(&f, &u, 4);
-    return f;
-}
 // A damaged file may hold NaN, which passes both comparisons and would reach the mixer's
 // int conversion: it becomes 0 like any value below the range.
 static float clamp01(float v) { return !(v >= 0) ? 0 : v > 1 ? 1 : v; }
 
 void window_state_encode(const WindowStateRecord& r, uint8_t out[WINDOW_STATE_BYTES]) {
-    put32(out + 0, float_bits(r.sound_volume));
-    put32(out + 4, float_bits(r.music_volume));
-    put32(out + 8, (uint32_t)r.x);
-    put32(out + 12, (uint32_t)r.y);
-    put32(out + 16, (uint32_t)r.width);
-    put32(out + 20, (uint32_t)r.height);
-    put32(out + 24, (uint32_t)r.display_index);
+    bytes_put_f32(out + 0, r.sound_volume);
+    bytes_put_f32(out + 4, r.music_volume);
+    bytes_put_u32(out + 8, (uint32_t)r.x);
+    bytes_put_u32(out + 12, (uint32_t)r.y);
+    bytes_put_u32(out + 16, (uint32_t)r.width);
+    bytes_put_u32(out + 20, (uint32_t)r.height);
+    bytes_put_u32(out + 24, (uint32_t)r.display_index);
     out[28] = r.fullscreen ? 1 : 0;
     out[29] = r.maximized ? 1 : 0;
 }
 
 WindowStateRecord window_state_decode(const uint8_t in[WINDOW_STATE_BYTES]) {
     WindowStateRecord r;
-    r.sound_volume = bits_float(get32(in + 0));
-    r.music_volume = bits_float(get32(in + 4));
-    r.x = (int32_t)get32(in + 8);
-    r.y = (int32_t)get32(in + 12);
-    r.width = (int32_t)get32(in + 16);
-    r.height = (int32_t)get32(in + 20);
-    r.display_index = (int32_t)get32(in + 24);
+    r.sound_volume = bytes_get_f32(in + 0);
+    r.music_volume = bytes_get_f32(in + 4);
+    r.x = (int32_t)bytes_get_u32(in + 8);
+    r.y = (int32_t)bytes_get_u32(in + 12);
+    r.width = (int32_t)bytes_get_u32(in + 16);
+    r.height = (int32_t)bytes_get_u32(in + 20);
+    r.display_index = (int32_t)bytes_get_u32(in + 24);
     r.fullscreen = in[28] != 0;
     r.maximized = in[29] != 0;
     return r;
@@ -65,6 +53,24 @@ static int32_t clamp_axis(int32_t pos, int32_t size, int32_t edge, int32_t exten
     if (p < edge) p = edge;
     if (p + size >= end) p = end - size;
     return p < INT32_MIN ? INT32_MIN : p > INT32_MAX ? INT32_MAX : (int32_t)p;
+}
+
+// Whether [pos, pos + size) meets [edge, edge + extent); a centred axis meets every display.
+static bool axis_meets(int32_t pos, int32_t size, int32_t edge, int32_t extent) {
+    if ((uint32_t)pos == SDL_WINDOWPOS_CENTERED) return true;
+    return (int64_t)pos < (int64_t)edge + extent && (int64_t)pos + size > edge;
+}
+
+bool window_fits_some_display(int32_t x, int32_t y, int32_t width, int32_t height, const SDL_Rect* displays,
+                              int32_t count) {
+    if (width <= 0 || height <= 0) return false;
+    bool size_fits = false, position_meets = false;
+    for (int32_t i = 0; i < count; i++) {
+        const SDL_Rect& d = displays[i];
+        if (width <= d.w && height <= d.h) size_fits = true;
+        if (axis_meets(x, width, d.x, d.w) && axis_meets(y, height, d.y, d.h)) position_meets = true;
+    }
+    return size_fits && position_meets;
 }
 
 void window_clamp_to_display(int32_t* x, int32_t* y, int32_t width, int32_t height, SDL_Rect display) {
@@ -104,20 +110,13 @@ bool window_state_read(const char* path, WindowStateRecord* out) {
 }
 
 bool window_state_write(const char* path, const WindowStateRecord& r) {
-    FILE* f = fopen(path, "wb");
-    if (!f) {
-        printf("Failed to open program state file: %s\n", path);
-        return false;
-    }
     uint8_t bytes[WINDOW_STATE_BYTES];
     window_state_encode(r, bytes);
-    size_t put = fwrite(bytes, WINDOW_STATE_BYTES, 1, f);
-    if (fclose(f) != 0) put = 0;
-    if (put != 1) {
-        printf("Failed to write program state file: %s\n", path);
-        return false;
-    }
-    return true;
+    // At once, not through the writer's thread: this runs at exit, when no frame waits on it.
+    KeptFileResult result = kept_file_write(path, bytes, sizeof bytes, nullptr);
+    if (result == KEPT_FILE_OPEN_FAILED) printf("Failed to open program state file: %s\n", path);
+    if (result == KEPT_FILE_WRITE_FAILED) printf("Failed to write program state file: %s\n", path);
+    return result == KEPT_FILE_WRITTEN;
 }
 
 void restore_window_state() {
@@ -131,8 +130,16 @@ void restore_window_state() {
     set_music_volume(clamp01(r.music_volume));
 
     SDL_Rect display;
+    SDL_Rect displays[WINDOW_MAX_DISPLAYS];
+    int32_t display_count = 0;
+    for (int32_t i = 0; i < SDL_GetNumVideoDisplays() && display_count < WINDOW_MAX_DISPLAYS; i++)
+        if (SDL_GetDisplayBounds(i, &displays[display_count]) == 0) display_count++;
     if (SDL_GetDisplayBounds(r.display_index, &display) != 0) {
         printf("Previous display no longer available, aborting window bounds restore!\n");
+    } else if (!window_fits_some_display(r.x, r.y, r.width, r.height, displays, display_count)) {
+        // A damaged file, or a monitor unplugged since: clamping would make a window larger
+        // than any screen, or drag one across the desktop. The start-up window is the safe one.
+        printf("Saved window bounds are outside every display, keeping the default window!\n");
     } else {
         window_clamp_to_display(&r.x, &r.y, r.width, r.height, display);
         SDL_SetWindowSize(App.window, r.width, r.height);

@@ -1,5 +1,6 @@
 // Where state.dat lives: beside the executable for a build-tree run, in the preference folder
-// for an installed game, and nowhere (defaults, one line) when that folder is unusable.
+// for an installed game (told by the pack in share/velderwick beside the executable's folder,
+// wherever the game is started), and nowhere (defaults, one line) when that folder is unusable.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One run's world: where the assets came from, the executable's folder, the player's HOME and
-// XDG_DATA_HOME (null: unset). Everything is put back afterwards.
+// An executable's folder `bin` under a fresh root; `installed` puts the game's pack where an
+// installation has it, in share/velderwick beside the executable's folder.
+std::string exe_folder(const char* bin, bool installed) {
+    std::string root = make_temp_dir(), base = root + bin;
+    fs::create_directories(base);
+    if (installed) write_file(root + "usr/share/velderwick/assets.npak", "NPAK");
+    return base;
+}
+
+// One run's world: where load_pack found the assets, the executable's folder, the player's
+// HOME and XDG_DATA_HOME (null: unset). Everything is put back afterwards.
 struct RunContext {
     std::string saved_home, saved_xdg;
     bool had_home, had_xdg;
@@ -60,10 +70,12 @@ std::string restore_output() {
 
 }  // namespace
 
+// Where the assets came from says nothing: a build tree may be run from a folder with a pack.
 TEST(StateFolder, BuildTreeRunKeepsStateBesideTheExecutable) {
-    for (AssetSource source : {ASSET_SOURCE_WORKING_PACK, ASSET_SOURCE_LOOSE_TREE, ASSET_SOURCE_NONE}) {
+    for (AssetSource source : {ASSET_SOURCE_WORKING_PACK, ASSET_SOURCE_LOOSE_TREE, ASSET_SOURCE_SHARED_PACK,
+                               ASSET_SOURCE_NONE}) {
         SCOPED_TRACE(source);
-        std::string base = make_temp_dir(), home = make_temp_dir();
+        std::string base = exe_folder("build/bin/", false), home = make_temp_dir();
         write_file(base + "state.dat", std::string(29, '\x11'));
         RunContext run(source, base, home.c_str(), nullptr);
         EXPECT_STREQ(state_folder(), base.c_str());
@@ -72,19 +84,26 @@ TEST(StateFolder, BuildTreeRunKeepsStateBesideTheExecutable) {
     }
 }
 
-TEST(StateFolder, InstalledGameUsesThePreferenceFolderEvenBesideAWritableExecutable) {
-    std::string base = make_temp_dir(), home = make_temp_dir(), xdg = make_temp_dir() + "data";
-    write_file(base + "state.dat", std::string(30, '\0'));  // a build tree's file must not be read
+// Installed as /usr/bin/velderwick today, or /usr/games/velderwick with the same data folder;
+// started from anywhere, a folder holding an assets.npak included.
+TEST(StateFolder, InstalledGameUsesThePreferenceFolderWhereverItIsStarted) {
+    std::string home = make_temp_dir(), xdg = make_temp_dir() + "data";
     struct Case {
+        const char* what;
+        const char* bin;
+        AssetSource source;
         const char* xdg;
         std::string expected;
     } cases[] = {
-        {nullptr, home + ".local/share/velderwick/"},
-        {xdg.c_str(), xdg + "/velderwick/"},
+        {"started beside a pack", "usr/bin/", ASSET_SOURCE_WORKING_PACK, nullptr, home + ".local/share/velderwick/"},
+        {"from /usr/games", "usr/games/", ASSET_SOURCE_SHARED_PACK, xdg.c_str(), xdg + "/velderwick/"},
+        {"started beside a loose tree", "usr/bin/", ASSET_SOURCE_LOOSE_TREE, nullptr, home + ".local/share/velderwick/"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        RunContext run(ASSET_SOURCE_SHARED_PACK, base, home.c_str(), c.xdg);
+        SCOPED_TRACE(c.what);
+        std::string base = exe_folder(c.bin, true);
+        write_file(base + "state.dat", std::string(30, '\0'));  // a file beside the executable must not be read
+        RunContext run(c.source, base, home.c_str(), c.xdg);
         testing::internal::CaptureStdout();
         const char* folder = state_folder();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -96,24 +115,23 @@ TEST(StateFolder, InstalledGameUsesThePreferenceFolderEvenBesideAWritableExecuta
     }
 }
 
+// Both cases hold for root too, as CI runs: a plain file where a folder must be stops root as
+// surely as anyone.
 TEST(StateFolder, UnusableFolderPrintsOneLineAndKeepsDefaults) {
-    std::string base = make_temp_dir(), scratch = make_temp_dir();
-    write_file(scratch + "not_a_folder", "x");
+    std::string base = exe_folder("usr/bin/", true), scratch = make_temp_dir();
     write_file(base + "state.dat", std::string(29, '\x11'));  // must not be fallen back to
-    std::string read_only = scratch + "read_only/";
-    fs::create_directories(read_only + "velderwick");
-    chmod((read_only + "velderwick").c_str(), 0555);
+    write_file(scratch + "not_a_folder", "x");
+    write_file(scratch + "plain_app/velderwick", "x");  // the game's own folder is a plain file
     struct Case {
         const char* what;
         std::string xdg;
-        bool needs_permissions;  // root writes anywhere
+        const char* line;
     } cases[] = {
-        {"cannot be created", scratch + "not_a_folder/data", false},
-        {"cannot be written", read_only, true},
+        {"cannot be created", scratch + "not_a_folder/data", "[State]: Cannot create the settings folder"},
+        {"cannot be written", scratch + "plain_app", "[State]: Cannot write to the settings folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needs_permissions && geteuid() == 0) continue;
         RunContext run(ASSET_SOURCE_SHARED_PACK, base, scratch.c_str(), c.xdg.c_str());
         Audio.sound_volume = 0.8f;
         testing::internal::CaptureStdout();
@@ -121,9 +139,8 @@ TEST(StateFolder, UnusableFolderPrintsOneLineAndKeepsDefaults) {
         EXPECT_EQ(state_folder(), nullptr);
         restore_window_state();
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind("[State]: Cannot ", 0), 0u) << out;
+        EXPECT_EQ(out.rfind(c.line, 0), 0u) << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line for the whole run:\n" << out;
         EXPECT_EQ(Audio.sound_volume, 0.8f);
     }
-    chmod((read_only + "velderwick").c_str(), 0755);
 }

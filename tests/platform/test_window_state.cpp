@@ -1,4 +1,9 @@
+// state.dat: the 30-byte record and its file, written whole or not at all; the clamp onto the
+// saved display, and bounds that lie on no display at all left for the start-up window.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <SDL_mixer.h>
 
@@ -7,6 +12,7 @@
 #include "app/app.h"
 #include "platform/audio.h"
 #include "platform/window_state.h"
+#include "support/gl_window.h"
 #include "support/test_support.h"
 
 TEST(WindowState, RecordRoundTripsThroughThirtyBytes) {
@@ -98,4 +104,129 @@ TEST(WindowState, OverlongBasePathIsRefused) {
     EXPECT_FALSE(out.empty());
     EXPECT_TRUE(window_state_path("/tmp/game/", path));
     EXPECT_STREQ(path, "/tmp/game/state.dat");
+}
+
+// A failed save keeps the settings of the last good exit. The full disk is a file size limit
+// (root is held to it as well); its signal is ignored so the write just fails.
+TEST(WindowState, AFailedSaveLeavesTheLastGoodFileWhole) {
+    const WindowStateRecord last_good = {0.25f, 0.5f, 10, 20, 1300, 800, 0, false, true};
+    const WindowStateRecord now = {1.0f, 1.0f, 30, 40, 1400, 900, 0, true, false};
+    struct Case {
+        const char* what;
+        bool disk_full;  // else the folder is a plain file
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the disk fills up", true, "Failed to write program state file: "},
+        {"the folder is a plain file", false, "Failed to open program state file: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir(), path = dir + "state.dat", kept = path;
+        if (c.disk_full) {
+            ASSERT_TRUE(window_state_write(path.c_str(), last_good));
+        } else {
+            write_file(dir + "plain", "x");
+            path = dir + "plain/state.dat";
+            kept = dir + "plain";
+        }
+        std::string before = read_file(kept);
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit full = {10, saved.rlim_max};
+        if (c.disk_full) {
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        }
+        testing::internal::CaptureStdout();
+        bool written = window_state_write(path.c_str(), now);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, saved_handler);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line + path + "\n");
+        EXPECT_FALSE(written);
+        EXPECT_EQ(read_file(kept), before) << "the old file is as it was";
+        struct stat st;
+        EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0) << "no temporary is left behind";
+    }
+}
+
+TEST(WindowState, BoundsMustFitAndMeetSomeDisplay) {
+    const SDL_Rect desk[] = {{0, 0, 1920, 1080}, {1920, -200, 2560, 1440}};
+    const int32_t C = (int32_t)SDL_WINDOWPOS_CENTERED;
+    struct {
+        const char* what;
+        int32_t x, y, w, h;
+        bool fits;
+    } cases[] = {
+        {"on the first", 100, 100, 1280, 720, true},
+        {"half off the first, clamped later", -600, 900, 1280, 720, true},
+        {"across both", 1500, 0, 1280, 720, true},
+        {"only the larger one is big enough", 2000, 0, 2400, 1300, true},
+        {"centred", C, C, 1280, 720, true},
+        {"right of every display", 50000, 100, 1280, 720, false},
+        {"just past the right edge", 4480, 100, 1280, 720, false},
+        {"above every display", 100, -5000, 1280, 720, false},
+        {"centred but below every display", C, 1440, 1280, 720, false},
+        {"wider than every display", 0, 0, 2561, 720, false},
+        {"a nonsense size", 0, 0, -1280, 720, false},
+        {"no size", 0, 0, 0, 0, false},
+    };
+    for (auto& c : cases) EXPECT_EQ(window_fits_some_display(c.x, c.y, c.w, c.h, desk, 2), c.fits) << c.what;
+    EXPECT_FALSE(window_fits_some_display(100, 100, 1280, 720, desk, 0)) << "no display at all";
+}
+
+// The whole restore on the real display (Xvfb's one 1920x1080 screen): bounds on no display
+// leave the start-up window as it is, while the volumes and the flags are still restored.
+TEST(WindowState, RestoreKeepsTheStartUpWindowForBoundsOnNoDisplay) {
+    ASSERT_EQ(test_init_video(), 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);  // the volumes go to a real (dummy) mixer
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
+    struct {
+        const char* what;
+        int32_t x, y, w, h;
+        bool restored;
+    } cases[] = {
+        {"on the display", 100, 50, 1300, 740, true},
+        {"far right of the display", 50000, 100, 1280, 720, false},
+        {"larger than the display", 0, 0, 5000, 3000, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        WindowStateRecord r = {0.3f, 0.6f, c.x, c.y, c.w, c.h, 0, false, false};
+        ASSERT_TRUE(window_state_write((dir + "state.dat").c_str(), r));
+        SDL_Window* window = SDL_CreateWindow("restore", 200, 150, 1280, 720, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Window* saved_window = App.window;
+        char* saved_base = App.base_path;
+        App.window = window;
+        App.base_path = (char*)dir.c_str();
+        Audio.sound_volume = 0.8f;
+        testing::internal::CaptureStdout();
+        restore_window_state();
+        std::string out = testing::internal::GetCapturedStdout();
+        int x, y, w, h;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        App.window = saved_window;
+        App.base_path = saved_base;
+        SDL_DestroyWindow(window);
+
+        EXPECT_FLOAT_EQ(Audio.sound_volume, 0.3f) << "the volumes are restored either way";
+        if (c.restored) {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(x, c.x);
+            EXPECT_EQ(y, c.y);
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        } else {
+            EXPECT_EQ(out, "Saved window bounds are outside every display, keeping the default window!\n");
+            EXPECT_EQ(x, 200);
+            EXPECT_EQ(y, 150);
+            EXPECT_EQ(w, 1280);
+            EXPECT_EQ(h, 720);
+        }
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
