@@ -15,15 +15,34 @@
 #include "assets/assets.h"
 #include "core/process.h"
 
-AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false, 0};
+AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false, 0, 0, 0, {}};
 
 static std::atomic<bool> music_finished_flag{false};
 
 static void music_finished_hook() { music_finished_flag.store(true); }
 
 // A handle without a chunk or a stream is a silent one (no audio device): it plays nothing.
+// Whether fast-forward's extra steps leave this effect out (see AudioState); counts it if not.
+static bool thinned_by_fast_forward(const void* chunk) {
+    uint64_t tick = App.step_count - (uint64_t)App.step_in_tick;
+    if (tick != Audio.tick) {
+        Audio.tick = tick;
+        Audio.tick_started = 0;
+    }
+    int32_t known = Audio.tick_started < AUDIO_TICK_EFFECTS ? Audio.tick_started : AUDIO_TICK_EFFECTS;
+    if (App.step_in_tick > 0) {
+        if (Audio.tick_started >= AUDIO_TICK_EFFECTS) return true;
+        for (int32_t i = 0; i < known; i++)
+            if (Audio.tick_chunks[i] == chunk) return true;
+    }
+    if (known < AUDIO_TICK_EFFECTS) Audio.tick_chunks[known] = chunk;
+    Audio.tick_started++;
+    return false;
+}
+
 int play_sound(Sound__Type* sound, int loops) {
     if (!sound || !sound->chunk) return -1;
+    if (thinned_by_fast_forward(sound->chunk)) return -1;
     int channel = Mix_PlayChannel(-1, sound->chunk, loops);
     if (channel == -1 && SDL_GetTicks64() >= Audio.refusals_quiet_until_ms) {
         printf("Failed to play sound effect: %s\n", SDL_GetError());

@@ -7,6 +7,8 @@
 struct Sound__Type;
 struct Music__Type;
 
+enum { AUDIO_TICK_EFFECTS = 4 };
+
 struct AudioState {
     float sound_volume;                // 0..1, every effect channel
     float music_volume;                // 0..1
@@ -17,11 +19,19 @@ struct AudioState {
     // A refused effect (every channel busy, as in a crowded battle at 3x) is reported once a
     // second at most; SDL_GetTicks64 before which further refusals stay quiet.
     uint64_t refusals_quiet_until_ms;
+    // Fast-forward runs several steps in one tick of real time, and every effect they start
+    // begins at the same instant: at 3x three times as many, their attacks aligned, enough to
+    // drive the mix to full scale. The first step of a tick plays as always; the extra steps
+    // add a sound only if it has not started in this tick and the tick has started fewer than
+    // AUDIO_TICK_EFFECTS. Cleared when a new tick begins.
+    uint64_t tick;                                 // App.step_count at the tick's first step
+    int32_t tick_started;                          // effects started in this tick
+    const void* tick_chunks[AUDIO_TICK_EFFECTS];   // the first of them, by chunk
 };
 
 extern AudioState Audio;
 
-int play_sound(Sound__Type* sound, int loops);  // channel, or -1 (a line, one a second at most)
+int play_sound(Sound__Type* sound, int loops);  // channel, or -1 (refused: a line, one a second at most; or thinned)
 void play_sound_named(const char* name);        // load_sound + play once; missing plays nothing
 void play_music_looping(Music__Type* music);     // stop, then loop forever
 void play_music_faded(Music__Type* music, int loops, float seconds);

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "core/process.h"
 #include "platform/audio.h"
 #include "assets/assets.h"
 #include "support/test_support.h"
@@ -126,4 +127,41 @@ TEST_F(CrossFade, RefusedEffectsAreReportedOnceASecondAtMost) {
     EXPECT_EQ(lines(10), 1u) << "a second later the next refusal is reported again";
     Mix_AllocateChannels(8);
     Mix_FreeChunk(sound.chunk);
+}
+
+// At 3x a tick's three steps start their effects at one instant. The tick's first step plays
+// everything, as at 1x; its extra steps add only sounds not yet started in the tick, and only
+// while the tick has started fewer than AUDIO_TICK_EFFECTS.
+TEST_F(CrossFade, FastForwardsExtraStepsThinTheEffectsOfTheirTick) {
+    static int16_t samples[8][256];
+    Sound__Type sounds[8];
+    for (int i = 0; i < 8; i++) {
+        sounds[i].chunk = Mix_QuickLoad_RAW((uint8_t*)samples[i], sizeof samples[i]);
+        ASSERT_TRUE(sounds[i].chunk);
+    }
+    Mix_AllocateChannels(64);
+    AppState saved = App;
+    auto step = [&](int32_t in_tick, std::initializer_list<int> which) {
+        App.step_in_tick = in_tick;
+        int played = 0;
+        for (int i : which) played += play_sound(&sounds[i], 0) >= 0;
+        App.step_count++;
+        return played;
+    };
+    App.step_count = 1000;
+    // 1x: every step is a tick of its own; nothing is ever left out, repeats included.
+    EXPECT_EQ(step(0, {0, 0, 1, 2, 3, 4, 5}), 7);
+    EXPECT_EQ(step(0, {0, 0, 1, 2, 3, 4, 5}), 7);
+    // 3x, a quiet tick: the extra steps add what is new to the tick, up to four in all.
+    EXPECT_EQ(step(0, {0, 1}), 2);
+    EXPECT_EQ(step(1, {0, 2}), 1) << "0 already started in this tick";
+    EXPECT_EQ(step(2, {3, 4}), 1) << "the fourth effect fills the tick";
+    // 3x, a busy tick: the first step plays all six, the extra steps nothing.
+    EXPECT_EQ(step(0, {0, 1, 2, 3, 4, 5}), 6);
+    EXPECT_EQ(step(1, {6}), 0);
+    EXPECT_EQ(step(2, {7}), 0);
+    EXPECT_EQ(step(0, {6}), 1) << "the next tick starts afresh";
+    Mix_HaltChannel(-1);
+    for (Sound__Type& s : sounds) Mix_FreeChunk(s.chunk);
+    App = saved;
 }
