@@ -19,8 +19,6 @@
 
 // ---- constants ----
 
-static const char* const LEVEL_NAME = "level00.png";
-static const uint32_t LEVEL_SEED = 573273;
 static const int32_t START_MONEY = 750;
 static const int32_t START_HOME_TREE_HEALTH = 100;  // the home tree's row in the entity table
 static const float START_ZOOM = 0.5f;

@@ -27,6 +27,9 @@ enum NeighbourBits : int32_t {
 };
 
 constexpr int32_t TILE_UNITS = 256;  // world units per tile side, and pixels per tileset cell
+// The garden every game is built from, and the seed its tile variants are drawn with.
+inline constexpr const char* LEVEL_NAME = "level00.png";
+inline constexpr uint32_t LEVEL_SEED = 573273;
 
 struct Tile {
     int32_t type;        // TileType

@@ -23,6 +23,7 @@ struct KeptWrite {
     char* fail_line;  // null: fail silently
     uint8_t* bytes;
     uint64_t size;
+    bool remove;      // the file goes (a run that has ended) instead of being written
 };
 
 struct KeptFileWriter {
@@ -88,6 +89,13 @@ static KeptFileResult write_now(const char* path, const uint8_t* bytes, uint64_t
     return KEPT_FILE_WRITTEN;
 }
 
+// A removal is durable, as a rename is, once the folder is. A file already gone is removed.
+static KeptFileResult remove_now(const char* path) {
+    if (unlink(path) != 0 && errno != ENOENT) return KEPT_FILE_WRITE_FAILED;
+    fsync_folder(path);
+    return KEPT_FILE_WRITTEN;
+}
+
 static void writer_lock() {
     if (!writer.lock) {  // the main thread is the only caller, so no other can race this
         writer.lock = SDL_CreateMutex();
@@ -143,7 +151,7 @@ static int writer_thread(void*) {
         if (!writer.first) writer.last = nullptr;
         writer.writing = w;
         writer_unlock();
-        KeptFileResult result = write_now(w->path, w->bytes, w->size);  // the slow part, unlocked
+        KeptFileResult result = w->remove ? remove_now(w->path) : write_now(w->path, w->bytes, w->size);  // the slow part, unlocked
         writer_lock();
         finish(result, w->path, w->fail_line);
         writer.writing = nullptr;
@@ -171,26 +179,33 @@ KeptFileResult kept_file_write(const char* path, const void* bytes, uint64_t siz
     return result;
 }
 
-void kept_file_write_async(const char* path, const void* bytes, uint64_t size, const char* fail_line) {
+// Queues a write or a removal; without memory for a copy or a thread, does it at once.
+static void queue(const char* path, const void* bytes, uint64_t size, const char* fail_line, bool remove) {
     KeptWrite* w = (KeptWrite*)calloc(1, sizeof(KeptWrite));
     if (w) {
         w->path = strdup(path);
         w->fail_line = fail_line ? strdup(fail_line) : nullptr;
         w->bytes = (uint8_t*)malloc(size ? size : 1);
         w->size = size;
+        w->remove = remove;
     }
-    if (!w || !w->path || (fail_line && !w->fail_line) || !w->bytes) {
+    bool thread = w && w->path && (!fail_line || w->fail_line) && w->bytes;
+    if (thread) {
+        if (size) memcpy(w->bytes, bytes, size);
+        writer_lock();
+        if (!writer.thread) writer.thread = SDL_CreateThread(writer_thread, "kept files", nullptr);
+        thread = writer.thread != nullptr;
+        if (!thread) writer_unlock();
+    }
+    if (!thread) {
         free_write(w);
-        kept_file_write(path, bytes, size, fail_line);  // no memory for a copy: write it now
-        return;
-    }
-    memcpy(w->bytes, bytes, size);
-    writer_lock();
-    if (!writer.thread) writer.thread = SDL_CreateThread(writer_thread, "kept files", nullptr);
-    if (!writer.thread) {
+        if (!remove) {
+            kept_file_write(path, bytes, size, fail_line);
+            return;
+        }
+        writer_lock();
+        finish(remove_now(path), path, fail_line);
         writer_unlock();
-        free_write(w);
-        kept_file_write(path, bytes, size, fail_line);  // no second thread: write it now
         return;
     }
     drop_queued(path);
@@ -200,6 +215,12 @@ void kept_file_write_async(const char* path, const void* bytes, uint64_t size, c
     SDL_CondBroadcast(writer.changed);
     writer_unlock();
 }
+
+void kept_file_write_async(const char* path, const void* bytes, uint64_t size, const char* fail_line) {
+    queue(path, bytes, size, fail_line, false);
+}
+
+void kept_file_remove_async(const char* path, const char* fail_line) { queue(path, nullptr, 0, fail_line, true); }
 
 void kept_file_flush() {
     if (!writer.thread) return;

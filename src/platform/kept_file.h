@@ -32,6 +32,10 @@ KeptFileResult kept_file_write(const char* path, const void* bytes, uint64_t siz
 // The same, done by the writer thread (started by the first call). Returns at once; the path,
 // the bytes and the line are copied, so the caller's buffers may change right away.
 void kept_file_write_async(const char* path, const void* bytes, uint64_t size, const char* fail_line);
+// Removes `path` in the writer thread's order: after every write queued before it, and a
+// queued write of the same path is dropped (the file is to go). A file already gone counts as
+// removed; a failure prints `fail_line` as a write's would.
+void kept_file_remove_async(const char* path, const char* fail_line);
 // Waits until every queued write has landed or failed, then ends the thread (the next
 // asynchronous write starts it again). Shut-down calls it so nothing queued is lost at exit.
 void kept_file_flush();

@@ -23,6 +23,7 @@
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/entity_routines.h"
+#include "game/run_state.h"
 #include "game/level.h"
 #include "game/tools.h"
 #include "game/waves.h"
@@ -352,4 +353,152 @@ TEST_F(SoakGame, EasyWavesAreWonInSequencePastTheTenth) {
     printf("[soak] Easy: wave %d after %.1f min, %d games lost\n", o.wave_number, o.minutes, o.games_lost);
     EXPECT_GE(o.wave_number, 11) << "passed the tenth wave";
     EXPECT_GE(game.waves_completed, 10) << "in one game, every wave before it won";
+}
+
+// Saving and reading back at many points of scripted games changes nothing: the state read back
+// hashes as it was written (over every byte of it), and the game goes on to the very state of
+// the same game never stopped. Between writing and reading, a fresh game replaces the run, as
+// when the player comes back from the title page. The points are counted by what was going on,
+// so the test shows it read back the hard cases.
+TEST_F(SoakGame, ARunReadBackGoesOnAsIfItHadNeverStopped) {
+    struct { const char* name; const Difficulty* d; uint32_t seed; double minutes; } runs[] = {
+        {"Easy", &difficulty_easy, 11, 26}, {"Normal", &difficulty_normal, 22, 10}, {"Hard", &difficulty_hard, 33, 6},
+    };
+    struct Seen {
+        int garden, battle, rockets, missiles, tarballs, dying_plants, goliaths, coins_in_the_air, fertilizer;
+    } seen = {};
+    auto count_what_is_going_on = [&] {
+        bool rocket = false, missile = false, tarball = false, dying = false, goliath = false, coin = false, fertilized = false;
+        for (const Entity& e : entity_pool.items) {
+            if (!e.alive) continue;
+            rocket |= e.kind == ENTITY_ROCKET;
+            missile |= e.kind == ENTITY_BELL_MISSILE;
+            tarball |= e.kind == ENTITY_TARBALL;
+            dying |= e.category == CAT_PLANT && e.state == STATE_DEAD;
+            goliath |= e.kind == ENTITY_GOLIATH;
+            coin |= e.category == CAT_COIN && e.altitude > 0;
+            fertilized |= e.category == CAT_PLANT && e.fertilizer_timer > 0;
+        }
+        seen.garden += game.phase == PHASE_GARDEN, seen.battle += game.phase == PHASE_BATTLE;
+        seen.rockets += rocket, seen.missiles += missile, seen.tarballs += tarball, seen.dying_plants += dying;
+        seen.goliaths += goliath, seen.coins_in_the_air += coin, seen.fertilizer += fertilized;
+    };
+    const float dt = 1.0f / 60.0f;
+    for (auto& r : runs) {
+        const uint64_t steps = (uint64_t)(r.minutes * 3600.0);
+        auto play_through = [&](bool interrupted) {
+            start_seeded_game(*r.d);
+            ScriptedPlayer player;
+            player.rng.state = r.seed;
+            for (uint64_t s = 0; s < steps && !HasFailure(); s++) {
+                if (interrupted && s % 613 == 300) {
+                    count_what_is_going_on();
+                    uint64_t written = run_state_hash();
+                    ByteWriter bytes = {};
+                    run_state_write(&bytes);
+                    game_start();
+                    ByteReader reader = ByteReader::over(bytes.bytes.items, bytes.bytes.count);
+                    char why[200] = "";
+                    EXPECT_TRUE(run_state_read(&reader, why, sizeof why)) << r.name << " at step " << s << ": " << why;
+                    EXPECT_EQ(run_state_hash(), written) << r.name << " at step " << s;
+                    bytes.bytes.free();
+                }
+                player.script_step();
+                input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
+                game_update(dt);
+                input_end_step();
+                App.step_count++;
+                if (game_screen.game_over) game_start();
+            }
+            return run_state_hash();
+        };
+        uint64_t straight = play_through(false);
+        uint64_t interrupted = play_through(true);
+        EXPECT_EQ(interrupted, straight) << r.name << ": read back " << steps / 613 << " times";
+    }
+    printf("[soak] read back in the garden %d, in battle %d; with rockets %d, bell missiles %d, tarballs %d, dying plants %d, "
+           "goliaths %d, coins in the air %d, fertilizer %d\n",
+           seen.garden, seen.battle, seen.rockets, seen.missiles, seen.tarballs, seen.dying_plants, seen.goliaths,
+           seen.coins_in_the_air, seen.fertilizer);
+    EXPECT_GT(seen.garden, 0);
+    EXPECT_GT(seen.battle, 0);
+    EXPECT_GT(seen.tarballs, 0);
+    EXPECT_GT(seen.dying_plants, 0);
+    EXPECT_GT(seen.coins_in_the_air, 0);
+}
+
+// The cases the scripted player seldom reaches, staged: every plant kind grown and firing (bell
+// missiles, rockets), fertilizer running, goliaths crushing their way in, soldiers' tarballs,
+// drippers, coins and particles everywhere. Read back every 53 steps, the battle ends where the
+// same battle never stopped ends.
+TEST_F(SoakGame, AStagedBattleReadBackGoesOnAsIfItHadNeverStopped) {
+    const int32_t enemy_kinds[] = {ENTITY_GRUNT, ENTITY_SOLDIER, ENTITY_BARBARIAN, ENTITY_DRIPPER, ENTITY_GOLIATH};
+    const int32_t plant_kinds[] = {ENTITY_DAISY, ENTITY_BRAMBLE, ENTITY_HEDGE_WALL, ENTITY_BELL_PLANT, ENTITY_ROCKET_PLANT};
+    auto stage = [&] {
+        start_seeded_game(difficulty_hard);
+        entity_get(entity_find_kind(ENTITY_HOME_TREE))->health = 1e6f;  // no game over
+        float cx = (float)(TILE_UNITS * level.width) / 2, cy = (float)(TILE_UNITS * level.height) / 2;
+        for (int i = 0; i < 40; i++) {
+            float a = (float)i * 6.2831853f / 40.0f, r = TILE_UNITS * (2.5f + (float)(i % 3));
+            Entity* plant = entity_get((int64_t)entity_spawn(plant_kinds[i % 5], cx + r * cosf(a), cy + r * sinf(a), 0));
+            plant->growth_timer = 9999.0f;  // as insta-grow does: a stage every step
+            if (i % 4 == 0) plant->fertilizer_timer = 20.0f;
+        }
+        for (int i = 0; i < 120; i++) {
+            float a = (float)(rng::rand() % 6284) / 1000.0f, r = TILE_UNITS * (5.0f + (float)(rng::rand() % 60) / 10.0f);
+            entity_spawn(enemy_kinds[i % 5], cx + r * cosf(a), cy + r * sinf(a), 0);
+        }
+        game.phase = PHASE_BATTLE;
+        game.wave_number = 16;
+        wave_prepare();
+    };
+    struct Seen {
+        int rockets, missiles, tarballs, goliaths, dying_plants, coins_in_the_air, fertilizer, particles;
+    } seen = {};
+    const float dt = 1.0f / 60.0f;
+    const uint64_t steps = 3600;
+    auto play_through = [&](bool interrupted) {
+        stage();
+        ScriptedPlayer player;
+        player.rng.state = 44;
+        for (uint64_t s = 0; s < steps && !HasFailure(); s++) {
+            if (interrupted && s % 53 == 26) {
+                for (const Entity& e : entity_pool.items) {
+                    if (!e.alive) continue;
+                    seen.rockets += e.kind == ENTITY_ROCKET, seen.missiles += e.kind == ENTITY_BELL_MISSILE;
+                    seen.tarballs += e.kind == ENTITY_TARBALL, seen.goliaths += e.kind == ENTITY_GOLIATH;
+                    seen.dying_plants += e.category == CAT_PLANT && e.state == STATE_DEAD;
+                    seen.coins_in_the_air += e.category == CAT_COIN && e.altitude > 0;
+                    seen.fertilizer += e.category == CAT_PLANT && e.fertilizer_timer > 0;
+                }
+                seen.particles += (int)(particle_pool.items.count - particle_pool.free_set.count);
+                uint64_t written = run_state_hash();
+                ByteWriter bytes = {};
+                run_state_write(&bytes);
+                game_start();
+                ByteReader reader = ByteReader::over(bytes.bytes.items, bytes.bytes.count);
+                char why[200] = "";
+                EXPECT_TRUE(run_state_read(&reader, why, sizeof why)) << "at step " << s << ": " << why;
+                EXPECT_EQ(run_state_hash(), written) << "at step " << s;
+                bytes.bytes.free();
+            }
+            player.script_step();
+            input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
+            game_update(dt);
+            input_end_step();
+            App.step_count++;
+        }
+        EXPECT_FALSE(game_screen.game_over);
+        return run_state_hash();
+    };
+    uint64_t straight = play_through(false);
+    uint64_t interrupted = play_through(true);
+    EXPECT_EQ(interrupted, straight);
+    printf("[soak] staged battle read back with rockets %d, bell missiles %d, tarballs %d, goliaths %d, dying plants %d, "
+           "coins in the air %d, fertilized plants %d, particles %d\n",
+           seen.rockets, seen.missiles, seen.tarballs, seen.goliaths, seen.dying_plants, seen.coins_in_the_air,
+           seen.fertilizer, seen.particles);
+    for (int n : {seen.rockets, seen.missiles, seen.tarballs, seen.goliaths, seen.dying_plants, seen.coins_in_the_air,
+                  seen.fertilizer, seen.particles})
+        EXPECT_GT(n, 0);
 }

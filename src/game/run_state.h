@@ -1,0 +1,31 @@
+// A run's state as bytes: everything the simulation reads in later steps (the game record,
+// the difficulty, the field it was built from, every entity with its clip and timers, the
+// particles and splats, the pools' free slots and the shared random generator), written out
+// and read back bit for bit, so a run read back goes on exactly as if it had never stopped.
+// Asset references go by name (the field's picture, each clip), never by pointer or index.
+// The screens wrap this in the saved-run file; the game layer knows nothing of files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/byte_stream.h"
+
+enum { RUN_STATE_VERSION = 1 };  // raised whenever the layout below changes
+
+// What the title page shows of a run without reading all of it.
+struct RunStateSummary {
+    int32_t wave_number;      // battles begun
+    int32_t waves_completed;  // waves won
+    int32_t phase;            // Phase
+    int32_t money;
+};
+
+void run_state_write(ByteWriter* out);
+// All or nothing: on success the running game is the one written; on failure nothing has
+// changed (but a field rebuilt from the game's own picture) and `why` says what was wrong.
+bool run_state_read(ByteReader* in, char* why, size_t why_size);
+// The summary from the start of the bytes, without touching the running game.
+bool run_state_peek(const uint8_t* data, size_t size, RunStateSummary* out);
+// FNV-1a over run_state_write's bytes: two states with one hash are one state.
+uint64_t run_state_hash();
