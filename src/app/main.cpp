@@ -5,6 +5,8 @@
 #include "app/command_line.h"
 #include "platform/best_waves.h"
 #include "platform/window_state.h"
+#include "screens/game_screen.h"
+#include "screens/saved_run.h"
 
 int main(int argc, char** argv) {
     int status = command_line_handle(argc, argv);
@@ -14,7 +16,10 @@ int main(int argc, char** argv) {
     startup();
     restore_window_state();
     best_waves_load();
+    saved_run_probe();           // what "Continue" offers
+    game_screen.autosave = true;  // the real game keeps its run; tests and tools ask for it
     while (App.running) run_frame();
+    game_save_on_exit();         // closing the window (or SIGTERM/SIGINT, which SDL turns into a quit)
     save_window_state();
     shutdown();
     return 0;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "anim/effects.h"
 #include "core/process.h"
@@ -28,6 +29,7 @@
 #include "render/text.h"
 #include "screens/field_draw.h"
 #include "screens/hud.h"
+#include "screens/saved_run.h"
 #include "screens/ui.h"
 
 // ---- constants ----
@@ -139,6 +141,8 @@ static void game_screen_reset() {
     game_screen.paused = false;
     game_screen.game_over = false;
     game_screen.speed = 1;  // every new game, Retry's too, starts at 1x
+    game_screen.saved_phase = -1;  // its garden is saved as it begins
+    game_screen.restore_music = false;
     game_screen.banner.text.free();
     game_screen.banner.hold_timer = 0.0f;
     game_screen.banner.alpha = 1.0f;
@@ -223,7 +227,10 @@ void game_pause_update() {
     if (!game_screen.paused) return;
 
     if (ui_text_button_window("Resume", 0.65f, 40, true)) set_paused(false);
-    if (ui_text_button_window("Menu", -1.0f, 35, true)) requested_screen = ScreenMenu;
+    if (ui_text_button_window("Menu", -1.0f, 35, true)) {
+        if (game_screen.autosave) saved_run_save();  // left, not lost: "Continue" brings it back
+        requested_screen = ScreenMenu;
+    }
 
     if (toggle_clicked(0)) set_music_volume(Audio.music_volume > 0.0f ? 0.0f : MUSIC_ON_VOLUME);
     if (toggle_clicked(1)) set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : SOUND_ON_VOLUME);
@@ -235,11 +242,55 @@ static void start_battle() {
     game.wave_number += 1;
     game.phase = PHASE_BATTLE;
     best_waves_offer(difficulty_index(difficulty), (uint32_t)game.wave_number);  // reached, so recorded now
-    const char* track = BATTLE_TRACKS[rng::rand() % 2];
+    game_screen.battle_track = rng::rand() % 2;
+    const char* track = BATTLE_TRACKS[game_screen.battle_track];
     play_music_faded(load_music(track, nullptr, nullptr), -1, BATTLE_MUSIC_FADE);
 }
 
+// ---- saved runs ----
+
+const char* game_music_track() {
+    return game.phase == PHASE_BATTLE ? BATTLE_TRACKS[game_screen.battle_track % 2] : "garden.ogg";
+}
+
+void game_screen_restore(int32_t speed, const char* banner, float hold, float alpha, const float colour[3],
+                         uint32_t best_before, const char* track) {
+    field_tiles_changed();  // the field was built again
+    game_screen.paused = true;  // the player looks before the run goes on
+    game_screen.game_over = false;
+    game_screen.speed = speed;
+    game_screen.banner.text.free();
+    game_screen.banner.text.append(banner);
+    game_screen.banner.hold_timer = hold;
+    game_screen.banner.alpha = alpha;
+    memcpy(game_screen.banner.colour, colour, sizeof game_screen.banner.colour);
+    game_screen.best_before = best_before;
+    game_screen.battle_track = strcmp(track, BATTLE_TRACKS[1]) == 0 ? 1 : 0;
+    game_screen.saved_phase = game.wave_number * 2 + game.phase;  // this phase is the one on file
+    game_screen.restore_music = true;
+    requested_screen = ScreenGame;
+}
+
+void game_save_on_exit() {
+    if (active_screen == ScreenGame && game_screen.autosave && !game_screen.game_over) saved_run_save();
+}
+
+// A phase saved as it begins costs a crash at most the phase being played.
+static void autosave_update() {
+    if (!game_screen.autosave) return;
+    if (game_screen.game_over) return;
+    int32_t phase = game.wave_number * 2 + game.phase;
+    if (phase == game_screen.saved_phase) return;
+    game_screen.saved_phase = phase;
+    saved_run_save();
+}
+
 void game_update(float dt) {
+    if (game_screen.restore_music) {  // after the switch to this screen started the garden piece
+        game_screen.restore_music = false;
+        play_music_looping(load_music(game_music_track(), nullptr, nullptr));
+        if (game_screen.paused) Mix_PauseMusic();
+    }
     if (game_screen.game_over) {
         if (ui_text_button_window("Retry", 0.7f, 40, true)) {
             game_start();  // the difficulty factors stay as chosen
@@ -270,7 +321,10 @@ void game_update(float dt) {
     if (game.home_tree_health < 1) {
         game_screen.game_over = true;
         stop_music();
+        if (game_screen.autosave) saved_run_delete();  // the run has ended; its best wave is kept
+        return;
     }
+    autosave_update();
 }
 
 // ---- draw ----

@@ -29,6 +29,13 @@ struct GameScreenState {
     Banner banner;
     uint32_t best_before;  // this difficulty's best wave when the game began (UINT32_MAX: no records kept)
     int32_t speed;         // fast-forward: simulation steps per step of real time, 1..3 (0 reads as 1)
+    int32_t battle_track;  // which battle piece this battle plays (index into the two)
+    // Saving the run: on only in the real game (set at start-up), so tests and tools that
+    // drive the screen write nothing unless they ask. saved_phase is the wave and phase last
+    // saved (wave * 2 + phase; -1 for none): a new one is saved as it begins.
+    bool autosave;
+    int32_t saved_phase;
+    bool restore_music;    // a run just continued: its piece starts, held, in the next step
 };
 
 enum { GAME_MAX_SPEED = 3 };
@@ -65,6 +72,14 @@ void game_speed_reset();  // back to 1x (leaving the game; every game_start does
 // The window lost input focus: a game that is running (not paused, not over) pauses exactly as
 // Escape pauses it, and stays paused when the focus comes back.
 void game_focus_lost();
+
+// ---- saved runs ----
+
+const char* game_music_track();  // the piece the running game plays: its battle's, or "garden.ogg"
+// A continued run's screen: everything as it was, but paused, with its music ready to start.
+void game_screen_restore(int32_t speed, const char* banner, float hold, float alpha, const float colour[3],
+                         uint32_t best_before, const char* track);
+void game_save_on_exit();  // the window is closing: a running game is saved
 
 // Replaces the banner: text (null or "" for none), colour, full strength for 3.5 s. Plays the
 // sound once when one is named.

@@ -19,6 +19,7 @@
 #include "platform/best_waves.h"
 #include "platform/input.h"
 #include "assets/assets.h"
+#include "core/difficulty.h"
 #include "core/random.h"
 #include "core/version.h"
 #include "game/level.h"
@@ -28,6 +29,7 @@
 #include "render/frame.h"
 #include "render/text.h"
 #include "screens/game_screen.h"
+#include "screens/saved_run.h"
 #include "screens/ui.h"
 
 // ---- constants ----
@@ -193,12 +195,39 @@ static const TitleLink title_links[] = {
     {second_social_area, &menu_links.second_social, &menu.second_social_link_hovered},
 };
 
+// "Continue" stands between the logo and "Play" when there is a saved run, so the main column
+// keeps its place with or without one.
+static constexpr float CONTINUE_Y = 0.655f;
+static constexpr uint32_t CONTINUE_FONT_SIZE = 40;
+static const char* const DIFFICULTY_NAMES[] = {"Easy", "Normal", "Hard"};
+static_assert(std::size(DIFFICULTY_NAMES) == DIFFICULTY_COUNT);
+
+static const char* continue_label(String* out) {
+    if (menu.continue_wave <= 0) return nullptr;
+    int32_t d = menu.continue_difficulty >= 0 && menu.continue_difficulty < DIFFICULTY_COUNT ? menu.continue_difficulty : DIFFICULTY_NORMAL;
+    return string_format(out, "Continue: wave %d, %s", menu.continue_wave, DIFFICULTY_NAMES[d])->c_str();
+}
+
+// What the title page offers, from what the saved run's module knows now.
+static void continue_refresh() {
+    const SavedRunInfo& run = saved_run_known;
+    menu.continue_wave = run.valid ? (run.phase == PHASE_GARDEN ? run.wave_number + 1 : run.wave_number) : 0;
+    menu.continue_difficulty = run.valid ? run.difficulty : 0;
+}
+
 static void title_update(float) {
     bool clicked[std::size(title_buttons)];
     for (size_t i = 0; i < std::size(title_buttons); i++) {
         const TitleButton& b = title_buttons[i];
         clicked[i] = ui_text_button(b.label, b.y_fraction, b.font_size, true);
     }
+    continue_refresh();
+    String label = {};
+    if (continue_label(&label) && ui_text_button(label.c_str(), CONTINUE_Y, CONTINUE_FONT_SIZE, true)) {
+        if (saved_run_resume()) menu.page = MENU_TITLE;  // the game screen takes over next step
+        continue_refresh();  // a run that cannot be continued is no longer offered
+    }
+    label.free();
     if (clicked[TITLE_PLAY]) menu.page = MENU_DIFFICULTY;
     if (clicked[TITLE_HOW_TO_PLAY]) {
         menu.page = MENU_TUTORIAL;
@@ -233,6 +262,9 @@ static void title_draw() {
     }
 
     for (const TitleButton& b : title_buttons) ui_text_button_draw(b.label, b.y_fraction, b.font_size, true);
+    String label = {};
+    if (continue_label(&label)) ui_text_button_draw(label.c_str(), CONTINUE_Y, CONTINUE_FONT_SIZE, true);
+    label.free();
     ui_settings_toggles_draw(toggles_right_x(), toggles_y());
 
     // Overlays back to front; a hovered link's icon brightens (a tint above 1 lightens).
@@ -378,12 +410,40 @@ static void difficulty_update(float) {
     const DifficultyButton* chosen = nullptr;
     for (const DifficultyButton& b : difficulty_buttons)
         if (ui_text_button(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
+    if (chosen && saved_run_known.valid) {
+        // A new game replaces the saved run: asked once, on a page of its own.
+        menu.abandon_difficulty = difficulty_index(*chosen->factors);
+        menu.page = MENU_ABANDON;
+        return;
+    }
     if (chosen) {
         difficulty = *chosen->factors;
         game_start();              // asks for the game screen
         menu.page = MENU_TITLE;    // where the next visit to the menu begins
     }
     ui_back_button();
+}
+
+// ---- abandoning a saved run ----
+
+static void abandon_update(float) {
+    bool yes = ui_text_button("Yes, start anew", 0.7f, 40, true);
+    bool no = ui_text_button("No", -1.0f, 35, true) || key_pressed(KEY_ESCAPE);
+    if (yes) {
+        saved_run_delete();
+        int32_t d = menu.abandon_difficulty >= 0 && menu.abandon_difficulty < DIFFICULTY_COUNT ? menu.abandon_difficulty : DIFFICULTY_NORMAL;
+        difficulty = *difficulty_buttons[d].factors;
+        game_start();
+        menu.page = MENU_TITLE;
+    } else if (no) {
+        menu.page = MENU_DIFFICULTY;
+    }
+}
+
+static void abandon_draw() {
+    ui_text_button_draw("Abandon the saved run?", 0.4f, 70, false);
+    ui_text_button_draw("Yes, start anew", 0.7f, 40, true);
+    ui_text_button_draw("No", -1.0f, 35, true);
 }
 
 static void difficulty_draw() {
@@ -416,8 +476,9 @@ static const MenuPageRoutines menu_pages[] = {
     {tutorial_update,     tutorial_draw},    // MENU_TUTORIAL
     {credits_update,      credits_draw},     // MENU_CREDITS
     {difficulty_update,   difficulty_draw},  // MENU_DIFFICULTY
+    {abandon_update,      abandon_draw},     // MENU_ABANDON
 };
-static_assert(std::size(menu_pages) == MENU_DIFFICULTY + 1);
+static_assert(std::size(menu_pages) == MENU_ABANDON + 1);
 
 // ---- public calls ----
 
@@ -473,7 +534,7 @@ void menu_update(float dt) {
             return;
         }
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_DIFFICULTY) menu_pages[menu.page].update(dt);
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_ABANDON) menu_pages[menu.page].update(dt);
 }
 
 uint64_t menu_frame_digest() {
@@ -520,5 +581,5 @@ void menu_draw() {
         const Color dim = {0.0f, 0.0f, 0.0f, 0.6f};
         draw_rect(0.0f, 0.0f, ww, wh, &dim);
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_DIFFICULTY) menu_pages[menu.page].draw();
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_ABANDON) menu_pages[menu.page].draw();
 }

@@ -17,6 +17,7 @@ enum MenuPage : int32_t {
     MENU_TUTORIAL = 1,
     MENU_CREDITS = 2,
     MENU_DIFFICULTY = 3,
+    MENU_ABANDON = 4,  // "Abandon the saved run?" before a new game replaces it
 };
 
 enum { MENU_TUTORIAL_PAGES = 9 };  // "tutorial/00.png" to "tutorial/08.png"
@@ -36,6 +37,10 @@ struct MenuState {
     bool store_link_hovered;      // set by the update, read by the draw
     bool first_social_link_hovered;
     bool second_social_link_hovered;
+    // The saved run the title page offers to continue, as last known (shown on the button).
+    int32_t continue_wave;        // the wave it is at; 0: nothing to continue
+    int32_t continue_difficulty;  // 0 Easy, 1 Normal, 2 Hard
+    int32_t abandon_difficulty;   // MENU_ABANDON: the difficulty chosen for the new game
 };
 extern MenuState menu;
 

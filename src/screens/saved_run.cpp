@@ -1,0 +1,260 @@
+// The saved run: the file around the run's state, when it is written, and how it comes back.
+#include "screens/saved_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/byte_stream.h"
+#include "core/difficulty.h"
+#include "core/version.h"
+#include "game/level.h"
+#include "game/run_state.h"
+#include "game/waves.h"
+#include "platform/kept_file.h"
+#include "platform/state_folder.h"
+#include "screens/game_screen.h"
+
+static const uint8_t MAGIC[8] = {'V', 'W', 'R', 'U', 'N', '\r', '\n', 0x1a};
+static const char* const FILE_NAME = "run.sav";
+static const uint64_t MAX_FILE_BYTES = 64ull << 20;  // a real run is well under a megabyte
+enum { TEXT_BYTES = 64, BANNER_BYTES = 256 };
+
+SavedRunInfo saved_run_known;
+
+static uint64_t fnv(const uint8_t* data, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ data[i]) * 1099511628211ull;
+    return h;
+}
+
+// ---- the bytes ----
+
+// The game screen's part: what the player sees around the simulation.
+static void encode_screen(ByteWriter* w) {
+    const GameScreenState& g = game_screen;
+    w->u8(g.paused ? 1 : 0);
+    w->i32(g.speed);
+    w->text(g.banner.text.c_str());
+    w->f32(g.banner.hold_timer);
+    w->f32(g.banner.alpha);
+    for (float c : g.banner.colour) w->f32(c);
+    w->u32(g.best_before);
+    w->text(game_music_track());
+}
+
+void saved_run_encode(ByteWriter* w) {
+    w->put(MAGIC, sizeof MAGIC);
+    w->u32(SAVED_RUN_FORMAT);
+    w->text(VW_VERSION_TEXT);
+    w->i32(difficulty_index(difficulty));
+    w->text(LEVEL_NAME);
+    uint64_t size_at = w->bytes.count;
+    w->u64(0);  // the payload's size, filled in below
+    uint64_t payload_at = w->bytes.count;
+    encode_screen(w);
+    run_state_write(w);
+    uint64_t payload = w->bytes.count - payload_at;
+    for (int i = 0; i < 8; i++) w->bytes[size_at + i] = (uint8_t)(payload >> (8 * i));
+    w->u64(fnv(w->bytes.items, w->bytes.count));
+}
+
+// The header, read and checked; `payload` points past it when the whole file is sound.
+struct Header {
+    uint32_t format;
+    char version[TEXT_BYTES];
+    int32_t difficulty;
+    char garden[TEXT_BYTES];
+    const uint8_t* payload;
+    uint64_t payload_size;
+};
+
+static bool read_header(const uint8_t* data, size_t size, Header* h, char* why, size_t why_size) {
+    *h = Header{};
+    if (size < sizeof MAGIC + 8 || memcmp(data, MAGIC, sizeof MAGIC) != 0) {
+        snprintf(why, why_size, "not a saved run");
+        return false;
+    }
+    ByteReader r = ByteReader::over(data, size - 8);  // the checksum is not the header's
+    r.at = sizeof MAGIC;
+    h->format = r.u32();
+    if (!r.failed && h->format > SAVED_RUN_FORMAT) {
+        snprintf(why, why_size, "saved by a newer game (format %u)", h->format);
+        return false;
+    }
+    if (!r.failed && h->format < SAVED_RUN_FORMAT) {  // no older format has ever been written
+        snprintf(why, why_size, "format %u is not read by this game", h->format);
+        return false;
+    }
+    uint64_t sum = 0;
+    for (int i = 0; i < 8; i++) sum |= (uint64_t)data[size - 8 + i] << (8 * i);
+    if (fnv(data, size - 8) != sum) {
+        snprintf(why, why_size, "damaged (its checksum does not match)");
+        return false;
+    }
+    r.text(h->version, sizeof h->version);
+    h->difficulty = r.i32();
+    r.text(h->garden, sizeof h->garden);
+    h->payload_size = r.u64();
+    if (r.failed || h->payload_size != r.size - r.at) {
+        snprintf(why, why_size, "damaged (cut short or padded)");
+        return false;
+    }
+    if (strcmp(h->version, VW_VERSION_TEXT) != 0) {
+        snprintf(why, why_size, "saved by version %s", h->version);
+        return false;
+    }
+    if (h->difficulty < 0 || h->difficulty >= DIFFICULTY_COUNT) {
+        snprintf(why, why_size, "damaged (no such difficulty)");
+        return false;
+    }
+    if (strcmp(h->garden, LEVEL_NAME) != 0) {
+        snprintf(why, why_size, "its garden \"%s\" is not one of this game's", h->garden);
+        return false;
+    }
+    h->payload = data + r.at;
+    return true;
+}
+
+// Skips the screen's part; the run's state follows it.
+static void skip_screen(ByteReader* r, char* banner, char* track) {
+    r->u8();
+    r->i32();
+    r->text(banner, BANNER_BYTES);
+    for (int i = 0; i < 5; i++) r->f32();
+    r->u32();
+    r->text(track, TEXT_BYTES);
+}
+
+bool saved_run_check_bytes(const uint8_t* data, size_t size, SavedRunInfo* info) {
+    *info = SavedRunInfo{};
+    Header h;
+    if (!read_header(data, size, &h, info->why, sizeof info->why)) return false;
+    ByteReader r = ByteReader::over(h.payload, h.payload_size);
+    char banner[BANNER_BYTES], track[TEXT_BYTES];
+    skip_screen(&r, banner, track);
+    RunStateSummary summary = {};
+    if (r.failed || !run_state_peek(h.payload + r.at, h.payload_size - r.at, &summary)) {
+        snprintf(info->why, sizeof info->why, "damaged (cut short)");
+        return false;
+    }
+    info->valid = true;
+    info->difficulty = h.difficulty;
+    info->wave_number = summary.wave_number;
+    info->phase = summary.phase;
+    return true;
+}
+
+bool saved_run_decode(const uint8_t* data, size_t size, char* why, size_t why_size) {
+    Header h;
+    if (!read_header(data, size, &h, why, why_size)) return false;
+    ByteReader r = ByteReader::over(h.payload, h.payload_size);
+    bool paused = r.u8() != 0;
+    int32_t speed = r.i32();
+    char banner[BANNER_BYTES], track[TEXT_BYTES];
+    r.text(banner, sizeof banner);
+    float hold = r.f32(), alpha = r.f32();
+    float colour[3] = {r.f32(), r.f32(), r.f32()};
+    uint32_t best_before = r.u32();
+    r.text(track, sizeof track);
+    if (r.failed || speed < 1 || speed > GAME_MAX_SPEED) {
+        snprintf(why, why_size, "damaged (the game screen's part)");
+        return false;
+    }
+    ByteReader state = ByteReader::over(h.payload + r.at, h.payload_size - r.at);
+    if (!run_state_read(&state, why, why_size)) return false;
+
+    (void)paused;  // it comes back paused whatever it was, so the player can look first
+    game_screen_restore(speed, banner, hold, alpha, colour, best_before, track);
+    return true;
+}
+
+// ---- the file ----
+
+static bool file_path(char out[STATE_PATH_BYTES]) {
+    const char* folder = state_folder();
+    return folder && snprintf(out, STATE_PATH_BYTES, "%s%s", folder, FILE_NAME) < STATE_PATH_BYTES;
+}
+
+void saved_run_save() {
+    char path[STATE_PATH_BYTES];
+    if (!file_path(path)) return;
+    ByteWriter w = {};
+    saved_run_encode(&w);
+    kept_file_write_async(path, w.bytes.items, w.bytes.count, "[Save]: Cannot save the run to %s, the last save stays\n");
+    w.bytes.free();
+    saved_run_known = SavedRunInfo{true, difficulty_index(difficulty), game.wave_number, game.phase, ""};
+}
+
+void saved_run_delete() {
+    char path[STATE_PATH_BYTES];
+    if (file_path(path)) kept_file_remove_async(path, "[Save]: Cannot remove the ended run's save %s\n");
+    saved_run_known = SavedRunInfo{};
+}
+
+// The whole file, or null with `why` set (empty `why`: there is no file).
+static uint8_t* read_file(const char* path, size_t* size, char* why, size_t why_size) {
+    why[0] = 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) snprintf(why, why_size, "cannot be read (%s)", strerror(errno));
+        return nullptr;
+    }
+    struct stat st;
+    uint8_t* data = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        snprintf(why, why_size, "is not a file");
+    } else if ((uint64_t)st.st_size > MAX_FILE_BYTES) {
+        snprintf(why, why_size, "is too large to be a saved run");
+    } else {
+        *size = (size_t)st.st_size;
+        data = (uint8_t*)malloc(*size ? *size : 1);
+        size_t got = 0;
+        while (data && got < *size) {
+            ssize_t n = read(fd, data + got, *size - got);
+            if (n <= 0) break;
+            got += (size_t)n;
+        }
+        if (!data || got != *size) {
+            snprintf(why, why_size, "cannot be read (%s)", got != *size ? "read failed" : "out of memory");
+            free(data);
+            data = nullptr;
+        }
+    }
+    close(fd);
+    return data;
+}
+
+SavedRunInfo saved_run_probe() {
+    SavedRunInfo info = {};
+    char path[STATE_PATH_BYTES];
+    if (!file_path(path)) return info;
+    kept_file_flush();  // a save still queued is the newest
+    size_t size = 0;
+    uint8_t* data = read_file(path, &size, info.why, sizeof info.why);
+    if (data) saved_run_check_bytes(data, size, &info);
+    free(data);
+    if (!info.valid && info.why[0]) printf("[Save]: The saved run %s %s; it cannot be continued\n", path, info.why);
+    saved_run_known = info;
+    return info;
+}
+
+bool saved_run_resume() {
+    char path[STATE_PATH_BYTES], why[SAVED_RUN_WHY_BYTES] = "";
+    if (!file_path(path)) return false;
+    kept_file_flush();
+    size_t size = 0;
+    uint8_t* data = read_file(path, &size, why, sizeof why);
+    bool ok = data && saved_run_decode(data, size, why, sizeof why);
+    free(data);
+    if (!ok) {
+        printf("[Save]: The saved run %s %s; it cannot be continued\n", path, why[0] ? why : "is gone");
+        saved_run_known = SavedRunInfo{};  // the file stays as it is: a later game may read it
+    }
+    return ok;
+}

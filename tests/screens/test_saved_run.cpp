@@ -1,0 +1,275 @@
+// The saved run, headless: the game screen's part comes back (always paused, at its speed, with
+// its banner and piece); a damaged, foreign, newer, older or other-version file is refused with
+// its reason and never touches the running game; the file in the state folder survives a full
+// disk, and a folder or an unreadable file in its place is reported in one line.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/byte_stream.h"
+#include "core/version.h"
+#include "game/run_state.h"
+#include "game/test_level_fixture.h"
+#include "platform/kept_file.h"
+#include "screens/game_screen.h"
+#include "screens/saved_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+class SavedRun : public GardenTest {
+  protected:
+    char* saved_base = nullptr;
+    std::string folder;
+    void SetUp() override {
+        GardenTest::SetUp();
+        game_screen_install_hooks();
+        home_tree = game_start();
+        folder = make_temp_dir();
+        saved_base = App.base_path;
+        App.base_path = &folder[0];  // a build-tree game keeps its files beside the executable
+        saved_run_known = SavedRunInfo{};
+    }
+    void TearDown() override {
+        kept_file_flush();
+        App.base_path = saved_base;
+        game_screen.autosave = false;
+        GardenTest::TearDown();
+    }
+    static std::vector<uint8_t> encode() {
+        ByteWriter w = {};
+        saved_run_encode(&w);
+        std::vector<uint8_t> out(w.bytes.items, w.bytes.items + w.bytes.count);
+        w.bytes.free();
+        return out;
+    }
+    // Puts a fresh checksum on bytes changed on purpose, so the check behind it is reached.
+    static void reseal(std::vector<uint8_t>* b) {
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i + 8 < b->size(); i++) h = (h ^ (*b)[i]) * 1099511628211ull;
+        for (int i = 0; i < 8; i++) (*b)[b->size() - 8 + i] = (uint8_t)(h >> (8 * i));
+    }
+    std::string file() const { return folder + "run.sav"; }
+};
+
+TEST_F(SavedRun, TheScreenComesBackPausedAtItsSpeedWithItsBannerAndPiece) {
+    game.money = 1234;
+    game_screen.speed = 3;
+    game_screen.paused = false;
+    game.phase = PHASE_BATTLE;
+    game_screen.battle_track = 1;
+    show_banner("GET READY! THEY HAVE ARRIVED...", Color{1, 1, 0, 1}, nullptr);
+    game_screen.banner.hold_timer = 1.25f;
+    uint64_t state = run_state_hash();
+    std::vector<uint8_t> bytes = encode();
+
+    game_start();
+    ASSERT_EQ(game_screen.speed, 1);
+    char why[SAVED_RUN_WHY_BYTES] = "";
+    ASSERT_TRUE(saved_run_decode(bytes.data(), bytes.size(), why, sizeof why)) << why;
+    EXPECT_EQ(run_state_hash(), state);
+    EXPECT_EQ(game.money, 1234);
+    EXPECT_TRUE(game_screen.paused) << "the player looks before the run goes on";
+    EXPECT_EQ(game_screen.speed, 3);
+    EXPECT_STREQ(game_screen.banner.text.c_str(), "GET READY! THEY HAVE ARRIVED...");
+    EXPECT_EQ(game_screen.banner.hold_timer, 1.25f);
+    EXPECT_STREQ(game_music_track(), "battle_02.ogg");
+    EXPECT_TRUE(game_screen.restore_music);
+    EXPECT_EQ(requested_screen, ScreenGame);
+
+    SavedRunInfo info;
+    ASSERT_TRUE(saved_run_check_bytes(bytes.data(), bytes.size(), &info));
+    EXPECT_EQ(info.difficulty, DIFFICULTY_NORMAL);
+    EXPECT_EQ(info.phase, PHASE_BATTLE);
+}
+
+TEST_F(SavedRun, ABadFileIsRefusedWithItsReasonAndTheGameIsUntouched) {
+    std::vector<uint8_t> good = encode();
+    const size_t format_at = 8, version_at = 12;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;  // a part of the reason
+    };
+    auto changed = [&](auto change, bool seal) {
+        std::vector<uint8_t> b = good;
+        change(&b);
+        if (seal) reseal(&b);
+        return b;
+    };
+    std::string other_version = "9.9.9";
+    std::vector<Case> cases = {
+        {"empty", {}, "not a saved run"},
+        {"magic only", std::vector<uint8_t>(good.begin(), good.begin() + 8), "not a saved run"},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 100), "checksum"},
+        {"cut short and resealed", changed([](std::vector<uint8_t>* b) { b->erase(b->end() - 108, b->end() - 8); }, true),
+         "damaged"},
+        {"a byte flipped", changed([](std::vector<uint8_t>* b) { (*b)[b->size() / 2] ^= 0x40; }, false), "checksum"},
+        {"foreign magic", changed([](std::vector<uint8_t>* b) { (*b)[0] = 'X'; }, true), "not a saved run"},
+        {"newer format", changed([&](std::vector<uint8_t>* b) { (*b)[format_at] = SAVED_RUN_FORMAT + 1; }, true),
+         "newer game"},
+        {"older format", changed([&](std::vector<uint8_t>* b) { (*b)[format_at] = SAVED_RUN_FORMAT - 1; }, true),
+         "not read by this game"},
+        {"another version", changed([&](std::vector<uint8_t>* b) {
+             uint32_t n = (uint32_t)strlen(VW_VERSION_TEXT);
+             ASSERT_EQ(other_version.size(), n);
+             memcpy(b->data() + version_at + 4, other_version.data(), n);
+         }, true), "saved by version 9.9.9"},
+        {"padded", changed([](std::vector<uint8_t>* b) { b->insert(b->end() - 8, 4, 0); }, true), "damaged"},
+    };
+    uint64_t before = run_state_hash();
+    for (const Case& c : cases) {
+        SavedRunInfo info;
+        EXPECT_FALSE(saved_run_check_bytes(c.bytes.data(), c.bytes.size(), &info)) << c.name;
+        EXPECT_NE(std::string(info.why).find(c.why), std::string::npos) << c.name << ": " << info.why;
+        char why[SAVED_RUN_WHY_BYTES] = "";
+        EXPECT_FALSE(saved_run_decode(c.bytes.data(), c.bytes.size(), why, sizeof why)) << c.name;
+        EXPECT_EQ(run_state_hash(), before) << c.name << ": the running game changed";
+    }
+}
+
+// A payload that passes the checksum but names what cannot be: a kind past the table, a target
+// past the pool. Parsed whole before anything is touched, so the game stands as it was.
+TEST_F(SavedRun, ANonsensePayloadUnderAGoodChecksumChangesNothing) {
+    ByteWriter w = {};
+    run_state_write(&w);
+    std::vector<uint8_t> state(w.bytes.items, w.bytes.items + w.bytes.count);
+    w.bytes.free();
+    uint64_t before = run_state_hash();
+    // Every 4-byte word in turn set to an absurd value: whatever it was, the read either
+    // succeeds or leaves the game alone.
+    int refused = 0;
+    for (size_t at = 0; at + 4 <= state.size(); at += 4) {
+        std::vector<uint8_t> bad = state;
+        bad[at] = bad[at + 1] = bad[at + 2] = 0xFF, bad[at + 3] = 0x7F;
+        ByteReader r = ByteReader::over(bad.data(), bad.size());
+        char why[200];
+        if (run_state_read(&r, why, sizeof why)) {
+            game_start();  // it was sane enough to play: back to the known game for the next
+            ASSERT_TRUE(run_state_read(&(r = ByteReader::over(state.data(), state.size())), why, sizeof why));
+        } else {
+            refused++;
+            EXPECT_EQ(run_state_hash(), before) << "word at " << at;
+        }
+    }
+    EXPECT_GT(refused, 10);
+}
+
+// The game saves itself as every garden phase and every battle begins, also after it was
+// continued, and the file goes when the tree falls.
+TEST_F(SavedRun, SavedAtEveryPhaseStartAndGoneWhenTheGameIsLost) {
+    game_screen.autosave = true;
+    auto step = [] {
+        sample_input({});
+        cursor_reset();
+        game_update(DT);
+        kept_file_flush();
+    };
+    auto on_file = [&] {
+        std::string bytes = read_file(file());
+        SavedRunInfo info;
+        bool ok = saved_run_check_bytes((const uint8_t*)bytes.data(), bytes.size(), &info);
+        return ok ? info.wave_number * 2 + info.phase : -1;
+    };
+    step();
+    EXPECT_EQ(on_file(), 0) << "the first garden";
+    game.garden_timer = 0.5f * DT;
+    step();
+    EXPECT_EQ(on_file(), 3) << "the first battle";
+
+    std::string bytes = read_file(file());
+    game_start();
+    char why[SAVED_RUN_WHY_BYTES] = "";
+    ASSERT_TRUE(saved_run_decode((const uint8_t*)bytes.data(), bytes.size(), why, sizeof why)) << why;
+    game_screen.paused = false;
+    game.phase = PHASE_GARDEN;  // as if the wave had been won
+    game.garden_timer = 100;
+    step();
+    EXPECT_EQ(on_file(), 2) << "the garden after a continued battle";
+    game.garden_timer = 0.5f * DT;
+    step();
+    EXPECT_EQ(on_file(), 5) << "the next battle";
+
+    entity_get(entity_find_kind(ENTITY_HOME_TREE))->health = 0;
+    for (int i = 0; i < 3 && !game_screen.game_over; i++) step();
+    ASSERT_TRUE(game_screen.game_over);
+    struct stat st;
+    EXPECT_NE(stat(file().c_str(), &st), 0) << "a lost run leaves no save";
+    EXPECT_FALSE(saved_run_known.valid);
+}
+
+TEST_F(SavedRun, TheFileSurvivesAFullDiskAndItsOddCousinsAreReportedOnce) {
+    game_screen.autosave = true;
+    saved_run_save();
+    kept_file_flush();
+    SavedRunInfo info = saved_run_probe();
+    ASSERT_TRUE(info.valid) << info.why;
+    std::string kept = read_file(file());
+
+    // A full disk: the save fails, the last one stays whole and can still be continued.
+    game.money = 99;
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit full = {10, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    testing::internal::CaptureStdout();
+    saved_run_save();
+    kept_file_flush();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, saved_handler);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[Save]: Cannot save the run to " + file() + ", the last save stays\n");
+    EXPECT_EQ(read_file(file()), kept);
+    EXPECT_TRUE(saved_run_probe().valid);
+
+    // The run ends: the file goes, after anything queued before.
+    saved_run_save();
+    saved_run_delete();
+    EXPECT_FALSE(saved_run_known.valid);
+    kept_file_flush();
+    struct stat st;
+    EXPECT_NE(stat(file().c_str(), &st), 0) << "removed after the save queued before it";
+    testing::internal::CaptureStdout();
+    info = saved_run_probe();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no file is nothing to report";
+    EXPECT_FALSE(info.valid);
+
+    struct Odd {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* why;
+    } odd[] = {
+        {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "is not a file"},
+        {"a link to itself", [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); }, "cannot be read"},
+        {"garbage", [](const std::string& p) { write_file(p, "hello", 5); }, "not a saved run"},
+    };
+    for (const Odd& o : odd) {
+        rmdir(file().c_str());
+        unlink(file().c_str());
+        o.make(file());
+        testing::internal::CaptureStdout();
+        info = saved_run_probe();
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(info.valid) << o.name;
+        EXPECT_EQ(out.rfind("[Save]: ", 0), 0u) << o.name << ": " << out;
+        EXPECT_NE(out.find(o.why), std::string::npos) << o.name << ": " << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << o.name;
+        uint64_t before = run_state_hash();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(saved_run_resume()) << o.name;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(run_state_hash(), before) << o.name;
+    }
+    rmdir(file().c_str());
+    unlink(file().c_str());
+}
+
+}  // namespace
