@@ -78,11 +78,13 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
         // game at 1x, sooner. The count is read again for each step of real time, so a pause
         // or a switch of speed takes effect at the next one.
         int32_t n = game_steps_per_tick();
+        App.tick_steps = n;
         for (int32_t i = 0; i < n; i++) {
             App.step_in_tick = i;
             step(dt);
         }
         App.step_in_tick = 0;
+        App.tick_steps = 1;
         *accumulator -= dt;
         steps += (uint32_t)n;
     }

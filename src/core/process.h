@@ -27,6 +27,7 @@ struct AppState {
     // through fast-forward's extra steps. What the player steers (camera, counters) moves on
     // the first only, so it keeps real time at every speed.
     int32_t step_in_tick;
+    int32_t tick_steps;  // steps run for this tick: 1, or the fast-forward speed (0 reads as 1)
 };
 
 extern AppState App;

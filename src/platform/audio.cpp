@@ -44,6 +44,10 @@ int play_sound(Sound__Type* sound, int loops) {
     if (!sound || !sound->chunk) return -1;
     if (thinned_by_fast_forward(sound->chunk)) return -1;
     int channel = Mix_PlayChannel(-1, sound->chunk, loops);
+    if (channel >= 0) {  // the level this channel plays at: the player's, divided by the speed
+        int32_t speed = App.tick_steps > 1 ? App.tick_steps : 1;
+        Mix_Volume(channel, (int)(Audio.sound_volume * 128.0f) / speed);
+    }
     if (channel == -1 && SDL_GetTicks64() >= Audio.refusals_quiet_until_ms) {
         printf("Failed to play sound effect: %s\n", SDL_GetError());
         Audio.refusals_quiet_until_ms = SDL_GetTicks64() + 1000;

@@ -21,9 +21,11 @@ struct AudioState {
     uint64_t refusals_quiet_until_ms;
     // Fast-forward runs several steps in one tick of real time, and every effect they start
     // begins at the same instant: at 3x three times as many, their attacks aligned, enough to
-    // drive the mix to full scale. The first step of a tick plays as always; the extra steps
-    // add a sound only if it has not started in this tick and the tick has started fewer than
-    // AUDIO_TICK_EFFECTS. Cleared when a new tick begins.
+    // drive the mix to full scale. So while fast-forwarding, an effect plays at the sound volume
+    // divided by the speed (three times the sounds at a third of the level never sum higher than
+    // at 1x), and a tick's extra steps add a sound only if it has not started in this tick and
+    // the tick has started fewer than AUDIO_TICK_EFFECTS. At 1x nothing changes. Cleared when a
+    // new tick begins.
     uint64_t tick;                                 // App.step_count at the tick's first step
     int32_t tick_started;                          // effects started in this tick
     const void* tick_chunks[AUDIO_TICK_EFFECTS];   // the first of them, by chunk

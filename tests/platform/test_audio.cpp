@@ -141,19 +141,31 @@ TEST_F(CrossFade, FastForwardsExtraStepsThinTheEffectsOfTheirTick) {
     }
     Mix_AllocateChannels(64);
     AppState saved = App;
+    int32_t speed = 1, level = -1;
     auto step = [&](int32_t in_tick, std::initializer_list<int> which) {
         App.step_in_tick = in_tick;
+        App.tick_steps = speed;
         int played = 0;
-        for (int i : which) played += play_sound(&sounds[i], 0) >= 0;
+        for (int i : which) {
+            int channel = play_sound(&sounds[i], 0);
+            if (channel < 0) continue;
+            played++;
+            level = Mix_Volume(channel, -1);
+        }
         App.step_count++;
         return played;
     };
     App.step_count = 1000;
+    set_sound_volume(0.8f);
     // 1x: every step is a tick of its own; nothing is ever left out, repeats included.
     EXPECT_EQ(step(0, {0, 0, 1, 2, 3, 4, 5}), 7);
     EXPECT_EQ(step(0, {0, 0, 1, 2, 3, 4, 5}), 7);
-    // 3x, a quiet tick: the extra steps add what is new to the tick, up to four in all.
+    EXPECT_EQ(level, 102) << "the player's level";
+    // 3x, a quiet tick: the extra steps add what is new to the tick, up to four in all, each
+    // at a third of the level.
+    speed = 3;
     EXPECT_EQ(step(0, {0, 1}), 2);
+    EXPECT_EQ(level, 34);
     EXPECT_EQ(step(1, {0, 2}), 1) << "0 already started in this tick";
     EXPECT_EQ(step(2, {3, 4}), 1) << "the fourth effect fills the tick";
     // 3x, a busy tick: the first step plays all six, the extra steps nothing.
@@ -161,6 +173,9 @@ TEST_F(CrossFade, FastForwardsExtraStepsThinTheEffectsOfTheirTick) {
     EXPECT_EQ(step(1, {6}), 0);
     EXPECT_EQ(step(2, {7}), 0);
     EXPECT_EQ(step(0, {6}), 1) << "the next tick starts afresh";
+    speed = 1;
+    EXPECT_EQ(step(0, {6}), 1);
+    EXPECT_EQ(level, 102) << "back at 1x, a channel plays at the player's level again";
     Mix_HaltChannel(-1);
     for (Sound__Type& s : sounds) Mix_FreeChunk(s.chunk);
     App = saved;

@@ -202,6 +202,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
             nanosleep(&ts, nullptr);
         }
         audio_update();
+        App.tick_steps = speed;
         for (int32_t i = 0; i < speed; i++) {  // fast-forward's steps, as the main loop runs them
             App.step_in_tick = i;
             player.script_step();
@@ -211,6 +212,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
             App.step_count++;
         }
         App.step_in_tick = 0;
+        App.tick_steps = 1;
         busiest = std::max(busiest, Mix_Playing(-1));
         for (int ch = 0; ch < 64; ch++) {
             const Mix_Chunk* chunk = Mix_Playing(ch) ? Mix_GetChunk(ch) : nullptr;
