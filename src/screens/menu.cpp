@@ -223,9 +223,18 @@ static void title_update(float) {
     }
     continue_refresh();
     String label = {};
-    if (continue_label(&label) && ui_text_button(label.c_str(), CONTINUE_Y, CONTINUE_FONT_SIZE, true)) {
-        if (saved_run_resume()) menu.page = MENU_TITLE;  // the game screen takes over next step
-        continue_refresh();  // a run that cannot be continued is no longer offered
+    bool on_continue = false;
+    if (continue_label(&label)) {
+        // At 1280 x 720 the line's right end reaches into the store link's corner: the line
+        // is the link's for neither hover nor click, so one click never does both.
+        if (ui.font) font_set_size(ui.font, CONTINUE_FONT_SIZE);
+        float running = 0.0f;
+        UiTextBox box = ui_layout_text(label.c_str(), CONTINUE_Y, &running);
+        on_continue = ui_mouse_in(box.x, box.y - box.h, box.x + box.w, box.y);
+        if (ui_text_button(label.c_str(), CONTINUE_Y, CONTINUE_FONT_SIZE, true)) {
+            if (saved_run_resume()) menu.page = MENU_TITLE;  // the game screen takes over next step
+            continue_refresh();  // a run that cannot be continued is no longer offered
+        }
     }
     label.free();
     if (clicked[TITLE_PLAY]) menu.page = MENU_DIFFICULTY;
@@ -240,8 +249,8 @@ static void title_update(float) {
 
     for (const TitleLink& link : title_links) {
         LinkArea a = link.area();
-        *link.hovered = ui_mouse_in(a.x0, a.y0, a.x1, a.y1);
-        if (!ui_mouse_clicked_in(a.x0, a.y0, a.x1, a.y1)) continue;
+        *link.hovered = !on_continue && ui_mouse_in(a.x0, a.y0, a.x1, a.y1);
+        if (on_continue || !ui_mouse_clicked_in(a.x0, a.y0, a.x1, a.y1)) continue;
         if (menu_open_url_hook) menu_open_url_hook(*link.url);
         ui_play_click();
     }

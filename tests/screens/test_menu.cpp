@@ -1,6 +1,9 @@
 // Menu screens driven headless through the input snapshot: the intro's timing, sounds and
 // skip rules, the title page's buttons, toggles and links, Escape on every page, the
 // picture book's limits and page-flip sounds, and the difficulty choice starting a game.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,7 +11,9 @@
 #include "game/test_level_fixture.h"
 #include "game/waves.h"
 #include "platform/best_waves.h"
+#include "platform/kept_file.h"
 #include "screens/menu.h"
+#include "screens/saved_run.h"
 #include "support/test_support.h"
 #include "test_ui_fixture.h"
 
@@ -442,4 +447,200 @@ TEST_F(MenuTest, BestWavesLeaveTheButtonsInPlaceAndOverlapNothing) {
     EXPECT_EQ(difficulty.enemy_count_factor, difficulty_hard.enemy_count_factor);
     EXPECT_EQ(requested_screen, ScreenGame);
     best_waves = saved;
+}
+
+// ---- the saved run on the title page ----
+
+// A menu whose state folder is a fresh temporary one (a build-tree game keeps its files beside
+// the executable), with a saved run the title page knows of or none.
+class MenuSavedRunTest : public MenuTest {
+protected:
+    std::string folder;
+    char* fixture_base = nullptr;
+    void SetUp() override {
+        MenuTest::SetUp();
+        folder = make_temp_dir();
+        fixture_base = App.base_path;
+        App.base_path = &folder[0];  // the sounds are not found here: these tests do not listen
+        saved_run_known = SavedRunInfo{};
+    }
+    void TearDown() override {
+        kept_file_flush();
+        saved_run_known = SavedRunInfo{};
+        App.base_path = fixture_base;
+        MenuTest::TearDown();
+    }
+    // The longest label a run near the start offers: "Continue: wave 100, Normal".
+    static void know_a_saved_run(bool known) {
+        saved_run_known = known ? SavedRunInfo{true, DIFFICULTY_NORMAL, 100, PHASE_BATTLE, ""} : SavedRunInfo{};
+    }
+    std::string file() const { return folder + "run.sav"; }
+};
+
+// What one click on the title page did.
+struct TitleClick {
+    int32_t page;
+    bool quit, continued, fullscreen, link_hovered;
+    size_t urls;
+    float music, sound;
+    bool operator==(const TitleClick& o) const {
+        return page == o.page && quit == o.quit && continued == o.continued && fullscreen == o.fullscreen &&
+               urls == o.urls && music == o.music && sound == o.sound && link_hovered == o.link_hovered;
+    }
+    bool nothing() const { return *this == TitleClick{MENU_TITLE, false, false, false, false, 0, 0.5f, 0.5f}; }
+    // Nothing but a link's hot area: the store link's corner reaches under Continue's right end.
+    bool no_button() const {
+        return page == MENU_TITLE && !quit && !continued && !fullscreen && music == 0.5f && sound == 0.5f;
+    }
+};
+
+// Every control of the title page answers where it did without a saved run; "Continue" answers
+// in a place of its own, inside the window, where nothing else does. Probed click by click in
+// a column down the frame's middle and along every row "Continue" covers and every row of the
+// other buttons, at the smallest window and larger ones. There is no file: a continue that
+// is tried fails and says so by forgetting the run.
+TEST_F(MenuSavedRunTest, ContinueTakesAPlaceOfItsOwnAndMovesNoOtherButton) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{App.min_window_width, App.min_window_height}, {1920, 1080}, {1280, 1024}, {2560, 1080}};
+    open_title_page();
+    auto click_at = [&](float x, float y, bool saved) {
+        menu.page = MENU_TITLE;
+        App.running = true;
+        App.fullscreen = false;
+        set_music_volume(0.5f);
+        set_sound_volume(0.5f);
+        opened_urls.clear();
+        know_a_saved_run(saved);
+        ui_sample(x, y);  // up first, so the next sample is a press
+        ui_sample(x, y, BUTTON_LEFT_MASK);
+        menu_update(DT);
+        bool hovered = menu.store_link_hovered || menu.first_social_link_hovered || menu.second_social_link_hovered;
+        TitleClick c = {menu.page, !App.running, saved && !saved_run_known.valid, App.fullscreen, hovered,
+                        opened_urls.size(), Audio.music_volume, Audio.sound_volume};
+        ui_sample(x, y);
+        return c;
+    };
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        set_window(s.w, s.h);
+        ui_update_menu_frame();
+        float mid = menu_frame.x + menu_frame.w / 2;
+        int continue_top = s.h, continue_bottom = -1, continue_left = s.w, continue_right = -1;
+        std::vector<int> button_rows;  // the middle of each other button down the column
+        std::vector<std::string> faults;
+        auto probe = [&](float x, float y) {
+            TitleClick with = click_at(x, y, true), without = click_at(x, y, false);
+            std::string at = std::to_string((int)x) + ", " + std::to_string((int)y);
+            if (with.continued) {
+                TitleClick alone = with;
+                alone.continued = false;
+                if (!without.no_button()) faults.push_back("Continue covers another button at " + at);
+                if (!alone.nothing()) faults.push_back("Continue and another control (or a link's hover) at " + at);
+                continue_top = std::min(continue_top, (int)y);
+                continue_bottom = std::max(continue_bottom, (int)y);
+                continue_left = std::min(continue_left, (int)x);
+                continue_right = std::max(continue_right, (int)x);
+            } else if (!(with == without)) {
+                faults.push_back("a control moved at " + at);
+            }
+            return without;
+        };
+        // Each continue tried finds no file and says so in a line: those lines are held back
+        // while probing, so the faults are reported after.
+        testing::internal::CaptureStdout();
+        TitleClick previous = {};
+        int run_start = -1;
+        for (int y = 0; y < s.h; y++) {
+            TitleClick here = probe(mid, (float)y);
+            bool same = y > 0 && here == previous;
+            if (!same && run_start >= 0 && !previous.nothing()) button_rows.push_back((run_start + y - 1) / 2);
+            if (!same) run_start = y;
+            previous = here;
+        }
+        for (int y = continue_top; continue_bottom >= 0 && y <= continue_bottom; y += 3)
+            for (int x = 0; x < s.w; x += 3) probe((float)x, (float)y);
+        for (int y : button_rows)
+            for (int x = 0; x < s.w; x += 3) probe((float)x, (float)y);
+        testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(button_rows.size(), 4u) << "Play, How to Play, Credits and Exit down the middle";
+        ASSERT_GE(continue_bottom, 0) << "Continue down the middle";
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << (faults.empty() ? "" : faults[0]);
+        EXPECT_GT(continue_left, 0) << "inside the window";
+        EXPECT_LT(continue_right, s.w - 3);
+        EXPECT_GT(continue_top, 0);
+        EXPECT_LT(continue_bottom, s.h - 1);
+        if (!button_rows.empty()) {
+            EXPECT_LT(continue_bottom, button_rows[0]) << "above Play";
+        }
+    }
+}
+
+// Over a saved run a new game asks first. Yes removes the file and starts the difficulty that
+// was chosen; No and Escape go back to the difficulty page with the run kept, and Escape goes
+// no further back in the same step.
+TEST_F(MenuSavedRunTest, AbandonPageAsksBeforeANewGameReplacesTheSavedRun) {
+    const float HARD_Y = 540 + 2.6f * 43.75f - 20;
+    const float YES_Y = 504 - 20;                  // "Yes, start anew", size 40, baseline 0.7 × 720
+    const float NO_Y = 504 + 1.3f * 43.75f - 20;   // "No", size 35, the next line
+    struct Case {
+        const char* name;
+        bool yes;
+        std::initializer_list<Key> keys;
+        float y;
+    };
+    const Case cases[] = {
+        {"Yes", true, {}, YES_Y},
+        {"No", false, {}, NO_Y},
+        {"Escape", false, {KEY_ESCAPE}, 200},
+    };
+    open_title_page();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(file(), "the saved run");
+        know_a_saved_run(true);
+        difficulty = difficulty_normal;
+        requested_screen = ScreenMenu;
+        game.wave_number = 7;
+        menu.page = MENU_DIFFICULTY;
+        click(640, HARD_Y);
+        ASSERT_EQ(menu.page, MENU_ABANDON) << "asked first";
+        EXPECT_EQ(requested_screen, ScreenMenu);
+        EXPECT_EQ(difficulty.enemy_count_factor, difficulty_normal.enemy_count_factor);
+
+        if (c.keys.size()) step(900, 200, 0, c.keys);
+        else step(640, c.y, BUTTON_LEFT_MASK);
+        kept_file_flush();
+        struct stat st;
+        bool on_file = stat(file().c_str(), &st) == 0;
+        if (c.yes) {
+            EXPECT_FALSE(on_file) << "the abandoned run is removed";
+            EXPECT_FALSE(saved_run_known.valid);
+            EXPECT_EQ(difficulty.enemy_count_factor, difficulty_hard.enemy_count_factor) << "the difficulty chosen";
+            EXPECT_EQ(difficulty.garden_time_factor, difficulty_hard.garden_time_factor);
+            EXPECT_EQ(requested_screen, ScreenGame);
+            EXPECT_EQ(game.wave_number, 0) << "a new game";
+            EXPECT_EQ(menu.page, MENU_TITLE);
+        } else {
+            EXPECT_TRUE(on_file) << "the run is kept";
+            EXPECT_EQ(read_file(file()), "the saved run");
+            EXPECT_TRUE(saved_run_known.valid);
+            EXPECT_EQ(requested_screen, ScreenMenu);
+            EXPECT_EQ(game.wave_number, 7);
+            EXPECT_EQ(menu.page, MENU_DIFFICULTY);
+            EXPECT_TRUE(App.running);
+        }
+        step();
+        if (!c.yes) {
+            EXPECT_EQ(menu.page, MENU_DIFFICULTY) << "and stays there";
+        }
+    }
+    // Without a saved run the same click starts the game at once.
+    know_a_saved_run(false);
+    menu.page = MENU_DIFFICULTY;
+    requested_screen = ScreenMenu;
+    click(640, HARD_Y);
+    EXPECT_EQ(requested_screen, ScreenGame);
 }

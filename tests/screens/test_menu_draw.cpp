@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "render/frame.h"
 #include "render/renderer.h"
 #include "screens/menu.h"
+#include "screens/saved_run.h"
 #include "screens/ui.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
@@ -267,6 +269,83 @@ TEST_F(MenuDrawTest, DimOverlayDarkensTheMiddleAndBlacksOutTheBands) {
     for (int y : {150, 500, 849}) EXPECT_NEAR(at(640, y).r, 77, 2) << y;  // white under black at 0.7
     EXPECT_NEAR(at(0, 500).r, 77, 2);
     EXPECT_NEAR(at(1279, 500).r, 77, 2);
+}
+
+// A saved run adds the Continue line and nothing else to the title page: no pixel of Play,
+// How to Play, Credits or Exit changes, and the line's pixels lie inside the window, clear of
+// the buttons, the settings toggles, the social links, the store badge and the version text.
+// The longest label of a run near the start is drawn; the pages are saved in the build folder.
+TEST_F(MenuDrawTest, SavedRunAddsTheContinueLineApartFromEveryControl) {
+    const SavedRunInfo saved = saved_run_known;
+    open_menu();
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{BUFFER_W, BUFFER_H}, std::pair{BUFFER_W, 720}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        size(width, height);
+        auto title_page = [&](bool with_run) {
+            saved_run_known = with_run ? SavedRunInfo{true, 1, 100, 1, ""} : SavedRunInfo{};
+            mouse(1, 1);  // over nothing
+            menu_update(1.0f / 60.0f);  // the title page reads what the saved run's module knows
+            return draw();
+        };
+        std::vector<Rgba> bare = title_page(false), with = title_page(true);
+        // The store badge: what brightens while its link is hovered. Its hot area, the frame's
+        // bottom-right corner, is larger and reaches under the line's right end at 1280 x 720;
+        // the menu tests show the line keeps that part to itself.
+        menu.store_link_hovered = true;
+        std::vector<Rgba> lit = draw();
+        menu.store_link_hovered = false;
+        std::string name = VW_BINARY_DIR "/title_continue_" + std::to_string(w) + "x" + std::to_string(h);
+        save(bare, (name + "_none.png").c_str());
+        save(with, (name + ".png").c_str());
+
+        // The controls' places, as the page lays them out.
+        const MenuFrame& f = menu_frame;
+        const float l = ui_icon_size();
+        std::vector<std::pair<const char*, Rect>> controls;
+        float pos = 0.0f;
+        struct Line {
+            const char* label;
+            float y;
+            uint32_t size;
+        };
+        for (const Line& b : {Line{"Play", 0.75f, 50}, Line{"How to Play", -1, 35}, Line{"Credits", -1, 35}, Line{"Exit", -1, 35}}) {
+            font_set_size(ui.font, b.size);
+            SizeMetrics m = font_metrics(ui.font);
+            UiTextBox box = ui_layout_text(b.label, b.y, &pos);
+            controls.push_back({b.label, Rect{box.x, box.y - m.ascender, box.w + 5, m.ascender - m.descender + 5}});
+        }
+        for (int k = 0; k < 3; k++)
+            controls.push_back({"a toggle", Rect{f.x + f.w - 0.6f * l - 1.1f * k * l - l / 2, f.y + 0.6f * l - l / 2, l, l}});
+        float k = 0.06f * f.w, o = 0.1f * f.h, p = 1.3f * o;
+        for (int i = 0; i < 2; i++)
+            controls.push_back({"a social link", Rect{f.x + 0.15f * k, f.y + f.h - p - i * p, k, o}});
+        controls.push_back({"the version", Rect{f.x, f.y, 200, 40}});
+
+        int changed = 0, on_badge = 0, badge = 0, x0 = w, y0 = h, x1 = -1, y1 = -1;
+        std::vector<int> in_control(controls.size(), 0);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                bool badge_here = memcmp(&lit[(size_t)y * w + x], &with[(size_t)y * w + x], 3) != 0;
+                badge += badge_here;
+                if (memcmp(&bare[(size_t)y * w + x], &with[(size_t)y * w + x], 3) == 0) continue;
+                changed++;
+                on_badge += badge_here;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                for (size_t i = 0; i < controls.size(); i++) {
+                    const Rect& r = controls[i].second;
+                    in_control[i] += x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                }
+            }
+        EXPECT_GT(changed, 1000) << "the Continue line is drawn";
+        for (size_t i = 0; i < controls.size(); i++) EXPECT_EQ(in_control[i], 0) << controls[i].first;
+        EXPECT_GT(badge, 10000) << "the store badge brightens when hovered";
+        EXPECT_EQ(on_badge, 0) << "the line is drawn over the store badge";
+        EXPECT_GT(x0, 0);
+        EXPECT_GT(y0, 0);
+        EXPECT_LT(x1, w - 1);
+        EXPECT_LT(y1, h - 1);
+    }
+    saved_run_known = saved;
 }
 
 }  // namespace

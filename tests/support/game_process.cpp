@@ -80,6 +80,7 @@ void GameProcess::prepare() {
 }
 
 bool GameProcess::start(const char* audio_driver) {
+    wid.clear();  // started again after an exit: the new process has a window of its own
     pid = fork();
     if (pid == 0) {
         if (chdir((workdir.empty() ? root : workdir).c_str()) != 0) _exit(127);
@@ -193,4 +194,32 @@ void GameProcess::kill_now() {
     int status;
     waitpid(pid, &status, 0);
     pid = -1;
+}
+
+// Xlib last: its macros (Status, Bool, None) must not reach the headers above.
+#include <X11/Xlib.h>
+
+// As a window manager does it for the title bar's X: a WM_PROTOCOLS client message naming
+// WM_DELETE_WINDOW, sent to the window's owner. The game sees a close request, not a
+// vanished window.
+bool GameProcess::close_window() {
+    if (wid.empty()) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    ::Window window = (::Window)std::stoul(wid);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    bool sent = XSendEvent(display, window, False, NoEventMask, &e) != 0;
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
+
+void GameProcess::send_signal(int sig) {
+    if (pid > 0) kill(pid, sig);
 }

@@ -51,4 +51,9 @@ struct GameProcess {
     uint64_t audio_bytes() const;
     int wait_exit(double seconds);  // exit code; -1 killed by a signal, -2 timed out (then killed)
     void kill_now();
+    // Ways a player ends the game from outside: the window manager's close (WM_DELETE_WINDOW,
+    // what the title bar's X sends; xdotool's windowclose destroys the window instead) and a
+    // signal (SIGTERM from a shut-down, SIGINT from a terminal).
+    bool close_window();
+    void send_signal(int sig);
 };
