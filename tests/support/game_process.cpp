@@ -81,6 +81,7 @@ void GameProcess::prepare() {
 
 bool GameProcess::start(const char* audio_driver) {
     wid.clear();  // started again after an exit: the new process has a window of its own
+    fflush(stdout);  // else the child writes the test's unflushed output out again
     pid = fork();
     if (pid == 0) {
         if (chdir((workdir.empty() ? root : workdir).c_str()) != 0) _exit(127);
