@@ -52,6 +52,8 @@
 #include "render/frame.h"
 #include "render/renderer.h"
 
+#include "heavy_battle.h"
+
 namespace {
 
 const int FRAMES = 240;  // four seconds of passes per scene
@@ -379,60 +381,13 @@ void BM_Garden(benchmark::State& state) {
 
 // ---- the heavy battle ----
 
-float random_in(float lo, float hi) { return lo + (hi - lo) * (float)rand() / (float)RAND_MAX; }
-
-const int32_t ENEMY_KINDS[] = {ENTITY_GRUNT, ENTITY_SOLDIER, ENTITY_BARBARIAN, ENTITY_DRIPPER, ENTITY_GOLIATH};
-const int32_t PLANT_KINDS[] = {ENTITY_DAISY, ENTITY_BRAMBLE, ENTITY_HEDGE_WALL, ENTITY_BELL_PLANT, ENTITY_ROCKET_PLANT};
-const int32_t PROJECTILE_KINDS[] = {ENTITY_POLLEN, ENTITY_BELL_MISSILE, ENTITY_ROCKET, ENTITY_TARBALL};
-const char* PARTICLE_KINDS[] = {"tar_blobs_small", "tar_drips", "sparkle"};
 const uint32_t PARTICLES = 4096, SPLATS = 4096;
 
-template <typename T> uint32_t alive(const Pool<T>& pool) { return (uint32_t)(pool.items.count - pool.free_set.count); }
-
-float field_w() { return (float)(TILE_UNITS * level.width); }
-float field_h() { return (float)(TILE_UNITS * level.height); }
-
-// Keeps the effects at their load: particles live about a second, so the dead are replaced
-// before every pass, the way a battle keeps making them.
-void top_up_effects() {
-    float w = field_w(), h = field_h();
-    for (int k = 0; alive(particle_pool) < PARTICLES && k < (int)PARTICLES; k++)
-        particle_spawn(PARTICLE_KINDS[k % 3], random_in(0, w), random_in(0, h), random_in(0, 200));
-    for (int k = 0; alive(decal_pool) < SPLATS && k < (int)SPLATS; k++)
-        decal_spawn("tar_splat_small", random_in(0, w), random_in(0, h), 600.0f, 600.0f);
-}
-
-void build_battle() {
-    srand(7);
-    rng::srand(7);
-    difficulty = difficulty_normal;
-    int64_t tree = game_start();
-    Entity* home = entity_get(tree);
-    if (home) home->health = 1e9f;  // the crowd may chew as long as it likes: no game over
-    game.phase = PHASE_BATTLE;
-    float cx = field_w() / 2, cy = field_h() / 2;
-    // Plants on a ring of tiles around the tree, enemies between them and the field's edge.
-    for (int i = 0; i < 80; i++) {
-        float a = (float)i * 2.0f * 3.14159265f / 80.0f, r = TILE_UNITS * (2.5f + (float)(i % 3));
-        entity_spawn(PLANT_KINDS[i % 5], cx + r * cosf(a), cy + r * sinf(a), 0);
-    }
-    std::vector<int64_t> enemies;
-    for (int i = 0; i < 600; i++) {
-        float a = random_in(0, 6.2831853f), r = TILE_UNITS * random_in(5.0f, 11.5f);
-        enemies.push_back((int64_t)entity_spawn(ENEMY_KINDS[i % 5], cx + r * cosf(a), cy + r * sinf(a), 0));
-    }
-    for (int i = 0; i < 300; i++) {
-        float a = random_in(0, 6.2831853f), r = TILE_UNITS * random_in(2.0f, 5.0f);
-        spawn_projectile(PROJECTILE_KINDS[i % 4], cx + r * cosf(a), cy + r * sinf(a), enemies[(size_t)i * 2]);
-    }
-    top_up_effects();
-}
-
 void BM_Battle(benchmark::State& state) {
-    build_battle();
+    heavy_battle_build(PARTICLES, SPLATS);
     park_pointer();
     bench.battle = measure(state, [] {
-        top_up_effects();
+        heavy_battle_top_up(PARTICLES, SPLATS);
         run_frame();
     });
 }
