@@ -1,9 +1,9 @@
 // What saving and continuing a run costs in the heavy battle, next to references measured in
 // the same run. The battle is bench_frame's (600 enemies of every kind, 80 plants, 300
 // projectiles), with the effect pools at bench_frame's load (4096 particles, 4096 splats) and
-// full (16384 of each, the pools' cap). It has been stepped half a second before it is saved,
-// so every kind of particle is in flight, the pools have free slots to reuse and the records
-// are the untidy ones of a real battle.
+// full (16384 of each, the pools' cap). It is stepped half a second and brought back to its
+// load before it is saved, so every kind of particle is in flight, the pools have free slots
+// to reuse and the records are the untidy ones of a real battle.
 //   (a) save: saved_run_encode, the bytes of the whole file as the step takes them (the write
 //       and its fsync happen on the kept-file writer's thread, outside the step)
 //   (b) load: saved_run_decode, the header and checksum checked, the field checked against
@@ -11,12 +11,13 @@
 //   (c) references: one entity step of the same battle (entity_step_all, the step's largest
 //       part), and copying the pools as they lie in memory (what any save must at least read)
 //   (d) the file's size, beside the pools' size in memory
-//   (e) the frame at a save: the battle paced at 60 passes a second by the game's own main
-//       loop, saving through its own autosave every other second; each pass's work (the F3
-//       overlay's busy time) and the F3 worst figures of the seconds with a save, beside those
-//       of the seconds without
-// Times are processor time of the main thread, so the software renderer's worker threads and
-// the writer thread are not counted in (a) to (c).
+//   (e) the frame at a save: the battle run by the game's own main loop (paced at 60 passes a
+//       second, or as fast as software GL allows), saving through its own autosave in every
+//       other second; each pass's work (the F3 overlay's busy time) and its main thread's
+//       processor time, and the F3 worst figures of the seconds with a save, beside the passes
+//       and seconds without
+// Times in (a) to (c) are processor time of the main thread, so the software renderer's worker
+// threads and the writer thread are not counted in them.
 //
 // Run from the repository root (the game reads assets.npak from the working directory), under
 // the same display the game would use:
@@ -75,8 +76,10 @@ struct FrameFigures {
     bool measured;
     uint32_t saves, saves_seen, passes;  // saves_seen: the saving passes whose work was seen
     uint32_t seconds_with_save, seconds_without;
+    uint32_t particles, splats, entities;  // alive at the end: the battle makes effects as it goes
     double save_pass_worst_ms, save_pass_median_ms;    // a pass's work, when it saved
     double plain_pass_worst_ms, plain_pass_median_ms;  // and when it did not
+    double save_cpu_median_ms, plain_cpu_median_ms;    // the main thread's processor time in a pass
     double f3_busy_with_save_ms, f3_busy_without_ms;    // worst busy time of a second (F3)
     double f3_frame_with_save_ms, f3_frame_without_ms;  // worst frame-to-frame time of a second (F3)
 };
@@ -229,16 +232,22 @@ double median(std::vector<double> v) {
 }
 
 // Passes of the game's own main loop over the battle at bench_frame's load, for a fixed wall
-// time. Every SAVE_EVERY passes the autosave is told its phase is not on file yet, so the next
-// step saves the run exactly as a battle's start saves it. A pass's work (the F3 overlay's
+// time. In every other second (as F3 counts them) the autosave is told, at the second's second
+// pass, that its phase is not on file yet, so the next step saves the run exactly as a
+// battle's start saves it. A pass's work (the F3 overlay's
 // busy time) is read from the F3 bookkeeping, whose sum grows by it; the pass that rolls a
 // second over publishes that second's F3 figures instead, and its own work is not seen.
-const double FRAME_SECONDS = 12.0;
-const int SAVE_EVERY = 90;  // a save every second and a half at 60 passes a second
+const double FRAME_SECONDS = 20.0;
 
 double monotonic_seconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+double thread_cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
@@ -252,47 +261,54 @@ void BM_FrameAtSave(benchmark::State& state) {
 
     FrameFigures& f = bench.frame;
     f = FrameFigures{};
-    std::vector<double> plain, saving;
+    std::vector<double> plain, saving, plain_cpu, saving_cpu;
     double frequency = (double)SDL_GetPerformanceFrequency();
     for (auto _ : state) {
-        int since_save = 0;
-        bool asked = false, second_saved = false, whole_second = false;
+        int pass_in_second = 0;
+        uint32_t second = 0;
+        bool asked = false, second_saved = false;
         double end = monotonic_seconds() + FRAME_SECONDS;
         while (monotonic_seconds() < end) {
             heavy_battle_top_up(load.particles, load.splats);
             game_screen.paused = false;  // a focus change under a test display must not stop the battle
-            if (!asked && ++since_save >= SAVE_EVERY) {
+            if (!asked && !second_saved && second % 2 == 1 && ++pass_in_second >= 2) {
                 game_screen.saved_phase = -1;  // the next step saves, as a new phase would
                 asked = true;
             }
             uint32_t frames = frame_stats.frames;
             uint64_t busy = frame_stats.busy_sum;
+            double cpu = thread_cpu_seconds();
             run_frame();
+            cpu = 1000.0 * (thread_cpu_seconds() - cpu);
             f.passes++;
             bool saved = asked && game_screen.saved_phase != -1;
             if (saved) {
                 asked = false;
-                since_save = 0;
                 second_saved = true;
                 f.saves++;
             }
             if (frame_stats.frames == frames + 1) {
                 double ms = 1000.0 * (double)(frame_stats.busy_sum - busy) / frequency;
                 (saved ? saving : plain).push_back(ms);
+                (saved ? saving_cpu : plain_cpu).push_back(cpu);
             } else if (frame_stats.frames == 0) {  // a second was published: its F3 figures
                 const FrameSecond& p = frame_stats.published;
-                if (whole_second) {  // the first began before the loop did
+                if (second > 0) {  // the first began before the loop did
                     double& busy_worst = second_saved ? f.f3_busy_with_save_ms : f.f3_busy_without_ms;
                     double& frame_worst = second_saved ? f.f3_frame_with_save_ms : f.f3_frame_without_ms;
                     busy_worst = std::max(busy_worst, (double)p.busy_ms_worst);
                     frame_worst = std::max(frame_worst, (double)p.frame_ms_worst);
                     (second_saved ? f.seconds_with_save : f.seconds_without)++;
                 }
-                whole_second = true;
+                second++;
+                pass_in_second = 0;
                 second_saved = false;
             }
         }
     }
+    f.particles = heavy_battle_alive(particle_pool);
+    f.splats = heavy_battle_alive(decal_pool);
+    f.entities = heavy_battle_alive(entity_pool);
     kept_file_flush();
     saved_run_delete();  // the benchmark's run is not one to continue
     kept_file_flush();
@@ -302,6 +318,8 @@ void BM_FrameAtSave(benchmark::State& state) {
     f.save_pass_median_ms = median(saving);
     f.plain_pass_worst_ms = plain.empty() ? 0 : *std::max_element(plain.begin(), plain.end());
     f.plain_pass_median_ms = median(plain);
+    f.save_cpu_median_ms = median(saving_cpu);
+    f.plain_cpu_median_ms = median(plain_cpu);
     f.measured = !saving.empty() && !plain.empty();
     state.counters["saves"] = f.saves;
     state.counters["passes"] = f.passes;
@@ -321,6 +339,7 @@ void print_summary(FILE* out) {
                  "the file under 200 KB\n");
     for (int i = 0; i < LOAD_COUNT; i++) {
         const LoadFigures& f = bench.loads[i];
+        if (f.save_ms == 0 && f.load_ms == 0) continue;  // not run: filtered out
         fprintf(out, "  %s load: %u particles, %u splats, %u entities alive\n", LOADS[i].name, f.particles, f.splats,
                 f.entities);
         fprintf(out, "    %-22s %8s   %-22s %8s %7s   %-22s %8s %7s\n", "", "", "reference", "", "ratio", "reference", "",
@@ -338,12 +357,17 @@ void print_summary(FILE* out) {
     if (!fr.measured) return;
     fprintf(out, "  the frame at a save: bench_frame's load, the game's main loop, %u saves in %u passes (%u seen)\n",
             fr.saves, fr.passes, fr.saves_seen);
+    fprintf(out, "    alive at the end: %u particles, %u splats, %u entities (topped up, never trimmed, as bench_frame runs it)\n",
+            fr.particles, fr.splats, fr.entities);
     fprintf(out, "    %-38s %7.2f ms   %-34s %7.2f ms  ratio %5.2f\n", "a pass's work, worst pass that saved",
             fr.save_pass_worst_ms, "worst pass that did not", fr.plain_pass_worst_ms,
             ratio(fr.save_pass_worst_ms, fr.plain_pass_worst_ms));
     fprintf(out, "    %-38s %7.2f ms   %-34s %7.2f ms  ratio %5.2f\n", "a pass's work, median pass that saved",
             fr.save_pass_median_ms, "median pass that did not", fr.plain_pass_median_ms,
             ratio(fr.save_pass_median_ms, fr.plain_pass_median_ms));
+    fprintf(out, "    %-38s %7.2f ms   %-34s %7.2f ms  ratio %5.2f\n", "main thread's processor, median saving",
+            fr.save_cpu_median_ms, "median pass that did not", fr.plain_cpu_median_ms,
+            ratio(fr.save_cpu_median_ms, fr.plain_cpu_median_ms));
     fprintf(out, "    %-38s %7.2f ms   %-34s %7.2f ms  ratio %5.2f\n", "F3 worst busy, seconds with a save",
             fr.f3_busy_with_save_ms, "seconds without", fr.f3_busy_without_ms,
             ratio(fr.f3_busy_with_save_ms, fr.f3_busy_without_ms));
