@@ -261,6 +261,7 @@ static void read_free_set(ByteReader* r, uint64_t records, StagedFreeSet* out) {
                                      : out->capacity >= 32 && out->capacity <= FREE_SET_MAX_CAPACITY &&
                                            (out->capacity & (out->capacity - 1)) == 0 && used <= out->capacity;
     if (r->failed || !shaped) return r->fail();
+    if (out->capacity == 0) return;  // no storage, nothing to fill
     out->slots.reserve(out->capacity);
     out->slots.count = out->capacity;
     memset((void*)out->slots.items, 0, out->capacity * sizeof(SetSlot<u64>));
