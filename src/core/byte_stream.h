@@ -33,6 +33,13 @@ struct ByteWriter {
         bytes_put_f32(b, v);
         put(b, 4);
     }
+    void varint(uint64_t v) {  // seven bits a byte, low first; small numbers take one byte
+        while (v >= 0x80) {
+            bytes.push((uint8_t)(v | 0x80));
+            v >>= 7;
+        }
+        bytes.push((uint8_t)v);
+    }
     void text(const char* s) {  // length, then the bytes without a terminator
         uint32_t n = s ? (uint32_t)strlen(s) : 0;
         u32(n);
@@ -71,6 +78,18 @@ struct ByteReader {
         uint64_t lo = u32();
         return lo | (uint64_t)u32() << 32;
     }
+    uint64_t varint() {  // at most ten bytes; a longer or overflowing one fails the read
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            uint8_t b = u8();
+            if (failed) return 0;
+            if (shift == 63 && b > 1) break;
+            v |= (uint64_t)(b & 0x7F) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        failed = true;
+        return 0;
+    }
     int32_t i32() { return (int32_t)u32(); }
     int64_t i64() { return (int64_t)u64(); }
     float f32() {
@@ -94,6 +113,15 @@ struct ByteReader {
     // failure: a damaged count never makes the parser allocate beyond the file's size.
     uint64_t count(uint64_t record_bytes, uint64_t limit) {
         uint64_t n = u64();
+        if (failed || n > limit || (record_bytes > 0 && n > (size - at) / record_bytes)) {
+            failed = true;
+            return 0;
+        }
+        return n;
+    }
+    // The same for a count written as a varint.
+    uint64_t varcount(uint64_t record_bytes, uint64_t limit) {
+        uint64_t n = varint();
         if (failed || n > limit || (record_bytes > 0 && n > (size - at) / record_bytes)) {
             failed = true;
             return 0;

@@ -1,16 +1,21 @@
-// A run's state as bytes and back. Every pool is written whole, free records and free-slot
-// tables included: which slot a spawn reuses, and the order the step visits records in,
-// decide where later random numbers go, so a run read back must have the very same layout.
+// A run's state as bytes and back. The entity and particle pools are written whole, free
+// records and free-slot tables included: which slot a spawn reuses, and the order the step
+// visits records in, decide where later random numbers go, so a run read back must have the
+// very same layout. The splats, which nothing in the step reads, are kept as they look.
 // Reading parses into a staging record and checks every index, count and name before the
 // running game is touched.
 //
-// Sections: constants and staging, writing, reading (parse, check, commit), summary and hash.
+// Sections: constants and staging, records as words, writing, reading (parse, check,
+// commit), summary and hash.
 #include "game/run_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "anim/anim.h"
 #include "anim/effects.h"
@@ -96,38 +101,160 @@ struct Staging {
     StagedFreeSet entity_free;
     Array<StagedParticle> particles;
     StagedFreeSet particle_free;
-    Array<Decal> decals;
-    StagedFreeSet decal_free;
     uint32_t rng_state;
+    Array<char*> splat_clips;         // the splats' pictures: clip name and frame
+    Array<uint32_t> splat_frames;
+    Array<Decal> decals;              // the source filled in from the picture when resolved
+    Array<uint32_t> decal_pictures;
 
     void free() {
         for (char* n : entity_clip_names) ::free(n);
         for (char* n : particle_clip_names) ::free(n);
+        for (char* n : splat_clips) ::free(n);
         entity_clip_names.free();
         particle_clip_names.free();
+        splat_clips.free();
+        splat_frames.free();
         entities.free();
         particles.free();
         decals.free();
+        decal_pictures.free();
         entity_free.slots.free();
         particle_free.slots.free();
-        decal_free.slots.free();
         for (WaveGroup& g : game.groups) g.bag.free();
     }
 };
 
+// ---- records as words ----
+
+// A record is written as a row of 4-byte words, each against the same word of the previous
+// record of its kind (a plant of a kind shares its range, size and tint with the last one, a
+// tar blob its colour and scale): two bits per word say how many low bytes of their
+// difference (xor) follow, none, two, three or four. Exact to the bit, and a battle's
+// thousand records take a fraction of their size in memory.
+enum WordKind : uint8_t { W32, W64, W8 };  // 4-byte words, an 8-byte number, a one-byte flag
+struct WordField {
+    uint32_t offset;
+    uint8_t words;  // consecutive 4-byte words (W32); 2 for W64, 1 for W8
+    WordKind kind;
+};
+#define W32_FIELD(T, f, n) WordField{(uint32_t)offsetof(T, f), n, W32}
+#define W64_FIELD(T, f) WordField{(uint32_t)offsetof(T, f), 2, W64}
+#define W8_FIELD(T, f) WordField{(uint32_t)offsetof(T, f), 1, W8}
+
+static constexpr WordField ENTITY_FIELDS[] = {
+    W32_FIELD(Entity, category, 1), W32_FIELD(Entity, kind, 1), W32_FIELD(Entity, state, 1),
+    W32_FIELD(Entity, flags, 1), W64_FIELD(Entity, target),
+    W32_FIELD(Entity, position, 2), W32_FIELD(Entity, origin, 2), W32_FIELD(Entity, velocity, 2),
+    W32_FIELD(Entity, health, 1), W32_FIELD(Entity, damage, 1), W32_FIELD(Entity, speed, 1),
+    W32_FIELD(Entity, range, 1), W32_FIELD(Entity, radius, 1), W32_FIELD(Entity, vertical_speed, 1),
+    W32_FIELD(Entity, altitude, 1), W32_FIELD(Entity, scale_x, 1), W32_FIELD(Entity, scale_y, 1),
+    W32_FIELD(Entity, angle, 1), W32_FIELD(Entity, tint, 4),
+    W32_FIELD(Entity, anim.frame, 1), W32_FIELD(Entity, anim.time, 1),
+    W32_FIELD(Entity, hit_mask, 1), W32_FIELD(Entity, sprite_offset, 2), W32_FIELD(Entity, size, 2),
+    W32_FIELD(Entity, hurt_timer, 1), W32_FIELD(Entity, growth_stage, 1), W32_FIELD(Entity, growth_timer, 1),
+    W32_FIELD(Entity, fertilizer_timer, 1), W32_FIELD(Entity, pop, 1), W32_FIELD(Entity, cooldown, 1),
+    W32_FIELD(Entity, cooldown2, 1), W32_FIELD(Entity, wobble, 1),
+    W8_FIELD(Entity, alive), W8_FIELD(Entity, killed),
+};
+static constexpr WordField PARTICLE_FIELDS[] = {
+    W32_FIELD(Particle, x, 1), W32_FIELD(Particle, y, 1), W32_FIELD(Particle, vx, 1), W32_FIELD(Particle, vy, 1),
+    W32_FIELD(Particle, color, 4), W32_FIELD(Particle, vz, 1), W32_FIELD(Particle, gravity, 1),
+    W32_FIELD(Particle, angle, 1), W32_FIELD(Particle, scale, 1), W32_FIELD(Particle, z, 1),
+    W32_FIELD(Particle, anim.frame, 1), W32_FIELD(Particle, anim.time, 1),
+};
+enum { ENTITY_WORDS = 43, PARTICLE_WORDS = 15, MAX_WORDS = 48 };
+
+static constexpr int count_words(const WordField* fields, size_t n) {
+    int words = 0;
+    for (size_t i = 0; i < n; i++) words += fields[i].words;
+    return words;
+}
+static_assert(count_words(ENTITY_FIELDS, std::size(ENTITY_FIELDS)) == ENTITY_WORDS, "an entity is 43 words");
+static_assert(count_words(PARTICLE_FIELDS, std::size(PARTICLE_FIELDS)) == PARTICLE_WORDS, "a particle is 15 words");
+
+template <size_t N>
+static void gather(const void* record, const WordField (&fields)[N], uint32_t* out) {
+    const uint8_t* base = (const uint8_t*)record;
+    for (const WordField& f : fields) {
+        if (f.kind == W8) {
+            *out++ = base[f.offset];
+        } else if (f.kind == W64) {
+            uint64_t v;
+            memcpy(&v, base + f.offset, 8);
+            *out++ = (uint32_t)v;
+            *out++ = (uint32_t)(v >> 32);
+        } else {
+            memcpy(out, base + f.offset, 4u * f.words);
+            out += f.words;
+        }
+    }
+}
+
+// The inverse of gather; a flag other than 0 or 1 is damage.
+template <size_t N>
+static bool scatter(const uint32_t* words, const WordField (&fields)[N], void* record) {
+    uint8_t* base = (uint8_t*)record;
+    for (const WordField& f : fields) {
+        if (f.kind == W8) {
+            if (*words > 1) return false;
+            base[f.offset] = (uint8_t)*words++;
+        } else if (f.kind == W64) {
+            uint64_t v = words[0] | (uint64_t)words[1] << 32;
+            memcpy(base + f.offset, &v, 8);
+            words += 2;
+        } else {
+            memcpy(base + f.offset, words, 4u * f.words);
+            words += f.words;
+        }
+    }
+    return true;
+}
+
+static void put_words(ByteWriter* w, const uint32_t* words, uint32_t* last, int n) {
+    uint8_t codes[MAX_WORDS / 4] = {};
+    uint8_t data[MAX_WORDS * 4];
+    size_t used = 0;
+    for (int i = 0; i < n; i++) {
+        uint32_t x = words[i] ^ last[i];
+        uint32_t code = x == 0 ? 0 : x < (1u << 16) ? 1 : x < (1u << 24) ? 2 : 3;
+        codes[i / 4] |= (uint8_t)(code << (2 * (i % 4)));
+        for (uint32_t b = 0; code && b <= code; b++) data[used++] = (uint8_t)(x >> (8 * b));
+        last[i] = words[i];
+    }
+    w->put(codes, (size_t)(n + 3) / 4);
+    w->put(data, used);
+}
+
+static void take_words(ByteReader* r, uint32_t* words, uint32_t* last, int n) {
+    uint8_t codes[MAX_WORDS / 4];
+    r->take(codes, (size_t)(n + 3) / 4);
+    for (int i = 0; i < n; i++) {
+        uint32_t code = (codes[i / 4] >> (2 * (i % 4))) & 3, x = 0;
+        for (uint32_t b = 0; code && b <= code; b++) x |= (uint32_t)r->u8() << (8 * b);
+        words[i] = last[i] ^ x;
+        last[i] = words[i];
+    }
+}
+
 // ---- writing ----
 
+// A free-slot table as it lies in memory: its capacity, then each slot that is not empty, by
+// its distance from the last one; a live slot with the record it names (its state follows from
+// the name), a tombstone with nothing (nothing reads a tombstone's key).
 static void write_free_set(ByteWriter* w, const HashSet<u64>& set) {
-    w->u64(set.slots ? set.capacity : 0);
-    w->u64(set.count);
+    w->varint(set.slots ? set.capacity : 0);
+    w->varint(set.count);
     uint64_t used = 0;
     for (u64 i = 0; set.slots && i < set.capacity; i++) used += set.slots[i].state != SLOT_EMPTY;
-    w->u64(used);
+    w->varint(used);
+    uint64_t next = 0;
     for (u64 i = 0; set.slots && i < set.capacity; i++) {
         if (set.slots[i].state == SLOT_EMPTY) continue;
-        w->u64(i);
-        w->u32(set.slots[i].state);
-        w->u64(set.slots[i].key);
+        bool tombstone = set.slots[i].state == SLOT_DELETED;
+        w->varint((i - next) << 1 | (tombstone ? 1 : 0));
+        if (!tombstone) w->varint(set.slots[i].key);
+        next = i + 1;
     }
 }
 
@@ -169,43 +296,76 @@ static void write_game(ByteWriter* w) {
     }
 }
 
-static void write_entity(ByteWriter* w, const Entity& e, uint32_t clip) {
-    w->i32(e.category), w->i32(e.kind), w->i32(e.state), w->i32(e.flags);
-    w->i64(e.target);
-    w->f32(e.position.x), w->f32(e.position.y), w->f32(e.origin.x), w->f32(e.origin.y);
-    w->f32(e.velocity.x), w->f32(e.velocity.y);
-    w->f32(e.health), w->f32(e.damage), w->f32(e.speed), w->f32(e.range), w->f32(e.radius);
-    w->f32(e.vertical_speed), w->f32(e.altitude), w->f32(e.scale_x), w->f32(e.scale_y), w->f32(e.angle);
-    w->f32(e.tint.r), w->f32(e.tint.g), w->f32(e.tint.b), w->f32(e.tint.a);
-    w->u32(clip), w->u32(e.anim.frame), w->f32(e.anim.time);
-    w->i32(e.hit_mask);
-    w->f32(e.sprite_offset.x), w->f32(e.sprite_offset.y), w->f32(e.size.x), w->f32(e.size.y);
-    w->f32(e.hurt_timer);
-    w->i32(e.growth_stage);
-    w->f32(e.growth_timer), w->f32(e.fertilizer_timer), w->f32(e.pop);
-    w->f32(e.cooldown), w->f32(e.cooldown2), w->f32(e.wobble);
-    w->u8(e.alive ? 1 : 0), w->u8(e.killed ? 1 : 0);
+// The splats are drawn and never read by the step (a splat draws its random numbers before it
+// is stored or dropped), so they are kept as they look: the live ones only, in slot order, the
+// picture by its clip and frame, the place to a unit, the scale to 1/128, the time left to a
+// step and the fade to 1/255. Read back, they fill the pool from its start.
+constexpr float SPLAT_LIFE_STEPS = 60.0f, SPLAT_SCALE_STEPS = 128.0f;  // per second; per unit of scale
+constexpr uint64_t MAX_SPLAT_LIFE_STEPS = 1u << 20;  // four hours: beyond it the steps would not come back exact
+
+struct SplatPicture {
+    const char* clip;  // borrowed from the decal set's keys
+    uint32_t frame;
+    Rect source;
+};
+
+static bool same_rect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+static int16_t to_i16(float v) {
+    float r = roundf(v);
+    return (int16_t)(r < -32767.0f ? -32767.0f : r > 32767.0f ? 32767.0f : r);
 }
 
-static void write_particle(ByteWriter* w, const Particle& p, uint32_t clip) {
-    w->u8(p.alive);
-    if (!p.alive) return;  // a free record is overwritten whole before it is read again
-    w->f32(p.x), w->f32(p.y), w->f32(p.vx), w->f32(p.vy);
-    w->f32(p.color.r), w->f32(p.color.g), w->f32(p.color.b), w->f32(p.color.a);
-    w->f32(p.vz), w->f32(p.gravity), w->f32(p.angle), w->f32(p.scale), w->f32(p.z);
-    w->u32(clip), w->u32(p.anim.frame), w->f32(p.anim.time);
+static void write_splats(ByteWriter* w) {
+    Array<SplatPicture> pictures = {};
+    Array<uint32_t> picture_of = {};  // per live splat
+    for (const Decal& d : decal_pool.items) {
+        if (d.alpha <= 0.0f) continue;
+        uint32_t found = NO_CLIP;
+        for (u64 i = 0; i < pictures.count && found == NO_CLIP; i++)
+            if (same_rect(pictures[i].source, d.source)) found = (uint32_t)i;
+        for (u64 i = 0; found == NO_CLIP && decal_group && decal_group->slots && i < decal_group->capacity; i++) {
+            if (!decal_group->occupied(i)) continue;
+            const AnimClip& clip = decal_group->slots[i].value;
+            for (u64 f = 0; f < clip.frames.count && found == NO_CLIP; f++) {
+                const AnimFrame& fr = clip.frames.items[f];
+                Rect r = {fr.x, fr.y, fr.w, fr.h};
+                if (!same_rect(r, d.source)) continue;
+                pictures.push(SplatPicture{decal_group->slots[i].key.c_str(), (uint32_t)f, r});
+                found = (uint32_t)(pictures.count - 1);
+            }
+        }
+        picture_of.push(found);  // NO_CLIP: a picture of no clip, which no spawn makes; not kept
+    }
+    w->varint(pictures.count);
+    for (const SplatPicture& p : pictures) {
+        w->text(p.clip);
+        w->varint(p.frame);
+    }
+    uint64_t kept = 0;
+    for (uint32_t p : picture_of) kept += p != NO_CLIP;
+    w->varint(kept);
+    u64 k = 0;
+    for (const Decal& d : decal_pool.items) {
+        if (d.alpha <= 0.0f) continue;
+        uint32_t picture = picture_of[k++];
+        if (picture == NO_CLIP) continue;
+        w->varint(picture);
+        int16_t x = to_i16(d.x), y = to_i16(d.y);
+        w->put(&x, 2), w->put(&y, 2);  // little-endian hosts only, as the rest of the game's files
+        float life = d.life > 0.0f ? d.life * SPLAT_LIFE_STEPS : 0.0f;
+        w->varint((uint64_t)std::min(roundf(life), (float)MAX_SPLAT_LIFE_STEPS));
+        w->u8((uint8_t)std::clamp(roundf(d.alpha * 255.0f), 1.0f, 255.0f));
+        w->u8((uint8_t)std::clamp(roundf(d.scale * SPLAT_SCALE_STEPS), 0.0f, 255.0f));
+    }
+    pictures.free();
+    picture_of.free();
 }
 
-static void write_decal(ByteWriter* w, const Decal& d) {
-    w->f32(d.x), w->f32(d.y);
-    w->f32(d.source.x), w->f32(d.source.y), w->f32(d.source.w), w->f32(d.source.h);
-    w->f32(d.life), w->f32(d.scale), w->f32(d.angle), w->f32(d.alpha);
-}
-
-// The summary's four numbers come first, so the title page reads them without the rest.
-void run_state_write(ByteWriter* w) {
-    w->i32(game.wave_number);
-    w->i32(game.waves_completed);
+// Everything but the splats, which come last: `simulation_end` is where they begin.
+static void write_state(ByteWriter* w, uint64_t* simulation_end) {
+    w->i32(game.wave_number);  // the summary's four numbers come first, so the title page
+    w->i32(game.waves_completed);  // reads them without the rest
     w->i32(game.phase);
     w->i32(game.money);
 
@@ -219,43 +379,76 @@ void run_state_write(ByteWriter* w) {
     w->f32(difficulty.wave_bonus_factor), w->f32(difficulty.garden_time_factor);
     write_game(w);
 
-    ClipNames entity_names = {}, particle_names = {};
-    Array<uint32_t> entity_clips = {}, particle_clips = {};
+    // Entities: each with its kind, then its clip (0 for none, else the name's place + 1),
+    // then its words against the last of its kind.
+    ClipNames entity_names = {};
+    Array<uint32_t> entity_clips = {};
     for (const Entity& e : entity_pool.items) {
         const char* name = clip_name(e.anim.group, e.anim.clip);
         entity_clips.push(name ? entity_names.index_of(name) : NO_CLIP);
     }
+    write_names(w, entity_names);
+    w->varint(entity_pool.items.count);
+    uint32_t last_entity[ENTITY_COUNT][ENTITY_WORDS] = {};
+    for (u64 i = 0; i < entity_pool.items.count; i++) {
+        const Entity& e = entity_pool.items[i];
+        uint32_t kind = e.kind >= 0 && e.kind < ENTITY_COUNT ? (uint32_t)e.kind : 0;
+        uint32_t words[ENTITY_WORDS];
+        gather(&e, ENTITY_FIELDS, words);
+        w->varint(kind);
+        w->varint(entity_clips[i] == NO_CLIP ? 0 : (uint64_t)entity_clips[i] + 1);
+        put_words(w, words, last_entity[kind], ENTITY_WORDS);
+    }
+    write_free_set(w, entity_pool.free_set);
+
+    // Particles: 0 for a free record (overwritten whole before it is read again), else the
+    // clip's place + 1 and the words against the last particle of that clip. Kept exact: a
+    // tar blob in flight draws from the shared generator every step, and where it lands
+    // decides when.
+    ClipNames particle_names = {};
+    Array<uint32_t> particle_clips = {};
     for (const Particle& p : particle_pool.items) {
         const char* name = p.alive ? clip_name(p.anim.group, p.anim.clip) : nullptr;
         particle_clips.push(name ? particle_names.index_of(name) : NO_CLIP);
     }
-    write_names(w, entity_names);
-    w->u64(entity_pool.items.count);
-    for (u64 i = 0; i < entity_pool.items.count; i++) write_entity(w, entity_pool.items[i], entity_clips[i]);
-    write_free_set(w, entity_pool.free_set);
-
     write_names(w, particle_names);
-    w->u64(particle_pool.items.count);
-    for (u64 i = 0; i < particle_pool.items.count; i++) write_particle(w, particle_pool.items[i], particle_clips[i]);
+    w->varint(particle_pool.items.count);
+    uint32_t* last_particle = (uint32_t*)mem_alloc_zeroed((particle_names.names.count + 1) * PARTICLE_WORDS * 4);
+    for (u64 i = 0; i < particle_pool.items.count; i++) {
+        uint32_t clip = particle_clips[i];
+        if (clip == NO_CLIP) {
+            w->varint(0);
+            continue;
+        }
+        uint32_t words[PARTICLE_WORDS];
+        gather(&particle_pool.items[i], PARTICLE_FIELDS, words);
+        w->varint((uint64_t)clip + 1);
+        put_words(w, words, &last_particle[(u64)clip * PARTICLE_WORDS], PARTICLE_WORDS);
+    }
     write_free_set(w, particle_pool.free_set);
-
-    w->u64(decal_pool.items.count);
-    for (const Decal& d : decal_pool.items) write_decal(w, d);
-    write_free_set(w, decal_pool.free_set);
-
     w->u32(rng::state());
+
+    *simulation_end = w->bytes.count;
+    write_splats(w);
+
     entity_names.names.free();
     particle_names.names.free();
     entity_clips.free();
     particle_clips.free();
+    ::free(last_particle);
+}
+
+void run_state_write(ByteWriter* w) {
+    uint64_t simulation_end;
+    write_state(w, &simulation_end);
 }
 
 // ---- reading: parse ----
 
 static void read_free_set(ByteReader* r, uint64_t records, StagedFreeSet* out) {
-    out->capacity = r->u64();
-    out->count = r->u64();
-    uint64_t used = r->count(20, FREE_SET_MAX_CAPACITY);
+    out->capacity = r->varint();
+    out->count = r->varint();
+    uint64_t used = r->varcount(1, FREE_SET_MAX_CAPACITY);
     // An empty table has no storage; any other has a power of two of at least 32 slots.
     bool shaped = out->capacity == 0 ? used == 0 && out->count == 0
                                      : out->capacity >= 32 && out->capacity <= FREE_SET_MAX_CAPACITY &&
@@ -265,19 +458,23 @@ static void read_free_set(ByteReader* r, uint64_t records, StagedFreeSet* out) {
     out->slots.reserve(out->capacity);
     out->slots.count = out->capacity;
     memset((void*)out->slots.items, 0, out->capacity * sizeof(SetSlot<u64>));
-    uint64_t live = 0;
+    uint64_t live = 0, next = 0;
     for (uint64_t k = 0; k < used && !r->failed; k++) {
-        uint64_t i = r->u64();
-        uint32_t state = r->u32();
-        uint64_t key = r->u64();
-        if (i >= out->capacity || state == SLOT_EMPTY || out->slots[i].state != SLOT_EMPTY) return r->fail();
-        // A live entry names a record of the pool, filed where its hash leads.
-        if (state != SLOT_DELETED) {
-            if (key >= records || state != slot_state_of(KeyOps<u64>::hash(key))) return r->fail();
-            live++;
+        uint64_t step = r->varint();
+        uint64_t gap = step >> 1;
+        if (r->failed || gap >= out->capacity - next) return r->fail();
+        uint64_t i = next + gap;
+        next = i + 1;
+        if (step & 1) {
+            out->slots[i].state = SLOT_DELETED;
+            continue;
         }
-        out->slots[i].state = state;
+        // A live entry names a record of the pool.
+        uint64_t key = r->varint();
+        if (key >= records) return r->fail();
+        out->slots[i].state = slot_state_of(KeyOps<u64>::hash(key));
         out->slots[i].key = key;
+        live++;
     }
     if (live != out->count) r->fail();
 }
@@ -343,56 +540,61 @@ static void read_game(ByteReader* r, Staging* s) {
     if (!sane) r->fail();
 }
 
-static void read_entity(ByteReader* r, uint64_t records, uint64_t clip_names, StagedEntity* out) {
+static void read_entity(ByteReader* r, uint64_t records, uint64_t clip_names, uint32_t (*last)[ENTITY_WORDS],
+                        StagedEntity* out) {
     Entity& e = out->record;
     e = Entity{};
-    e.category = r->i32(), e.kind = r->i32(), e.state = r->i32(), e.flags = r->i32();
-    e.target = r->i64();
-    e.position = Vec2{r->f32(), r->f32()};
-    e.origin = Vec2{r->f32(), r->f32()};
-    e.velocity = Vec2{r->f32(), r->f32()};
-    e.health = r->f32(), e.damage = r->f32(), e.speed = r->f32(), e.range = r->f32(), e.radius = r->f32();
-    e.vertical_speed = r->f32(), e.altitude = r->f32(), e.scale_x = r->f32(), e.scale_y = r->f32(), e.angle = r->f32();
-    e.tint = Color{r->f32(), r->f32(), r->f32(), r->f32()};
-    out->clip = r->u32();
-    e.anim.frame = r->u32();
-    e.anim.time = r->f32();
-    e.hit_mask = r->i32();
-    e.sprite_offset = Vec2{r->f32(), r->f32()};
-    e.size = Vec2{r->f32(), r->f32()};
-    e.hurt_timer = r->f32();
-    e.growth_stage = r->i32();
-    e.growth_timer = r->f32(), e.fertilizer_timer = r->f32(), e.pop = r->f32();
-    e.cooldown = r->f32(), e.cooldown2 = r->f32(), e.wobble = r->f32();
-    e.alive = r->u8() != 0;
-    e.killed = r->u8() != 0;
-    bool sane = e.kind >= ENTITY_NONE && e.kind < ENTITY_COUNT && e.state >= STATE_NONE && e.state <= STATE_DEAD &&
-                e.target >= -1 && (e.target < 0 || (uint64_t)e.target < records) &&
-                (out->clip == NO_CLIP || out->clip < clip_names) && e.growth_stage >= 0 &&
-                finite_all({e.position.x, e.position.y, e.radius, e.altitude, e.health});
+    uint64_t kind = r->varint(), clip = r->varint();
+    if (r->failed || kind >= ENTITY_COUNT || clip > clip_names) return r->fail();
+    out->clip = clip == 0 ? NO_CLIP : (uint32_t)(clip - 1);
+    uint32_t words[ENTITY_WORDS];
+    take_words(r, words, last[kind], ENTITY_WORDS);
+    bool sane = scatter(words, ENTITY_FIELDS, &e) && (uint64_t)e.kind == kind && e.state >= STATE_NONE &&
+                e.state <= STATE_DEAD && e.target >= -1 && (e.target < 0 || (uint64_t)e.target < records) &&
+                e.growth_stage >= 0 && finite_all({e.position.x, e.position.y, e.radius, e.altitude, e.health});
     if (!sane) r->fail();
 }
 
-static void read_particle(ByteReader* r, uint64_t clip_names, StagedParticle* out) {
+static void read_particle(ByteReader* r, uint64_t clip_names, uint32_t* last, StagedParticle* out) {
     Particle& p = out->record;
     p = Particle{};
     out->clip = NO_CLIP;
-    p.alive = r->u8();
-    if (p.alive > 1) return r->fail();
-    if (!p.alive) return;
-    p.x = r->f32(), p.y = r->f32(), p.vx = r->f32(), p.vy = r->f32();
-    p.color = Color{r->f32(), r->f32(), r->f32(), r->f32()};
-    p.vz = r->f32(), p.gravity = r->f32(), p.angle = r->f32(), p.scale = r->f32(), p.z = r->f32();
-    out->clip = r->u32();
-    p.anim.frame = r->u32();
-    p.anim.time = r->f32();
-    if (out->clip >= clip_names) r->fail();  // a live particle always plays its kind's clip
+    uint64_t clip = r->varint();
+    if (r->failed || clip == 0) return;  // a free record
+    if (clip > clip_names) return r->fail();
+    out->clip = (uint32_t)(clip - 1);
+    uint32_t words[PARTICLE_WORDS];
+    take_words(r, words, last + out->clip * (uint64_t)PARTICLE_WORDS, PARTICLE_WORDS);
+    scatter(words, PARTICLE_FIELDS, &p);
+    p.alive = 1;
 }
 
-static void read_decal(ByteReader* r, Decal* d) {
-    d->x = r->f32(), d->y = r->f32();
-    d->source = Rect{r->f32(), r->f32(), r->f32(), r->f32()};
-    d->life = r->f32(), d->scale = r->f32(), d->angle = r->f32(), d->alpha = r->f32();
+static void read_splats(ByteReader* r, Staging* s) {
+    uint64_t pictures = r->varcount(5, MAX_CLIP_NAMES);
+    for (uint64_t i = 0; i < pictures && !r->failed; i++) {
+        char name[CLIP_NAME_BYTES];
+        r->text(name, sizeof name);
+        s->splat_clips.push(strdup(name));
+        s->splat_frames.push((uint32_t)std::min<uint64_t>(r->varint(), NO_CLIP));
+    }
+    uint64_t n = r->varcount(8, EFFECTS_MAX_RECORDS);
+    s->decals.reserve(n);
+    s->decal_pictures.reserve(n);
+    for (uint64_t i = 0; i < n && !r->failed; i++) {
+        uint64_t picture = r->varint();
+        int16_t x, y;
+        r->take(&x, 2), r->take(&y, 2);
+        uint64_t life = r->varint();
+        uint8_t alpha = r->u8(), scale = r->u8();
+        if (picture >= pictures || life > MAX_SPLAT_LIFE_STEPS || alpha == 0) return r->fail();
+        Decal d = {};
+        d.x = x, d.y = y;
+        d.life = (float)life / SPLAT_LIFE_STEPS;
+        d.alpha = alpha / 255.0f;
+        d.scale = (float)scale / SPLAT_SCALE_STEPS;
+        s->decals.push(d);
+        s->decal_pictures.push((uint32_t)picture);
+    }
 }
 
 static bool parse(ByteReader* r, Staging* s) {
@@ -406,31 +608,28 @@ static bool parse(ByteReader* r, Staging* s) {
     read_game(r, s);
 
     read_names(r, &s->entity_clip_names);
-    uint64_t n = r->count(16, MAX_RECORDS);
+    uint64_t n = r->varcount(1 + 1 + ENTITY_WORDS / 4 + 1, MAX_RECORDS);
     s->entities.reserve(n);
+    uint32_t last_entity[ENTITY_COUNT][ENTITY_WORDS] = {};
     for (uint64_t i = 0; i < n && !r->failed; i++) {
         s->entities.push(StagedEntity{});
-        read_entity(r, n, s->entity_clip_names.count, &s->entities[i]);
+        read_entity(r, n, s->entity_clip_names.count, last_entity, &s->entities[i]);
     }
     read_free_set(r, n, &s->entity_free);
 
     read_names(r, &s->particle_clip_names);
-    n = r->count(1, EFFECTS_MAX_RECORDS);
+    n = r->varcount(1, EFFECTS_MAX_RECORDS);
     s->particles.reserve(n);
+    uint64_t clips = s->particle_clip_names.count;
+    uint32_t* last_particle = (uint32_t*)mem_alloc_zeroed((clips + 1) * PARTICLE_WORDS * 4);
     for (uint64_t i = 0; i < n && !r->failed; i++) {
         s->particles.push(StagedParticle{});
-        read_particle(r, s->particle_clip_names.count, &s->particles[i]);
+        read_particle(r, clips, last_particle, &s->particles[i]);
     }
+    ::free(last_particle);
     read_free_set(r, n, &s->particle_free);
-
-    n = r->count(40, EFFECTS_MAX_RECORDS);
-    s->decals.reserve(n);
-    for (uint64_t i = 0; i < n && !r->failed; i++) {
-        s->decals.push(Decal{});
-        read_decal(r, &s->decals[i]);
-    }
-    read_free_set(r, n, &s->decal_free);
     s->rng_state = r->u32();
+    read_splats(r, s);
     return !r->failed && r->at == r->size;
 }
 
@@ -472,6 +671,24 @@ static bool resolve_particle_clips(Staging* s, char* why, size_t why_size) {
     return true;
 }
 
+static bool resolve_splat_pictures(Staging* s, char* why, size_t why_size) {
+    Array<Rect> rects = {};
+    bool ok = true;
+    for (u64 i = 0; i < s->splat_clips.count && ok; i++) {
+        const AnimClip* clip = decal_group ? decal_group->find(s->splat_clips[i]) : nullptr;
+        ok = clip && s->splat_frames[i] < clip->frames.count;
+        if (!ok) {
+            snprintf(why, why_size, "the splat \"%s\" is not in the game's effects", s->splat_clips[i]);
+            break;
+        }
+        const AnimFrame& f = clip->frames.items[s->splat_frames[i]];
+        rects.push(Rect{f.x, f.y, f.w, f.h});
+    }
+    for (u64 i = 0; i < s->decals.count && ok; i++) s->decals[i].source = rects[s->decal_pictures[i]];
+    rects.free();
+    return ok;
+}
+
 template <typename T>
 static void commit_free_set(HashSet<u64>* set, StagedFreeSet* staged) {
     set->free();
@@ -498,7 +715,6 @@ static void commit(Staging* s) {
     commit_free_set<Particle>(&particle_pool.free_set, &s->particle_free);
     decal_pool.items.reserve(s->decals.count);
     for (const Decal& d : s->decals) decal_pool.items.push(d);
-    commit_free_set<Decal>(&decal_pool.free_set, &s->decal_free);
 
     for (WaveGroup& g : game.groups) g.bag.free();
     game = s->game;
@@ -516,7 +732,8 @@ bool run_state_read(ByteReader* r, char* why, size_t why_size) {
         snprintf(why, why_size, "the garden \"%s\" is not one of the game's", s.level_name);
         ok = false;
     }
-    ok = ok && resolve_entity_clips(&s, why, why_size) && resolve_particle_clips(&s, why, why_size);
+    ok = ok && resolve_entity_clips(&s, why, why_size) && resolve_particle_clips(&s, why, why_size) &&
+         resolve_splat_pictures(&s, why, why_size);
     auto same_field = [&] { return level.width == s.level_width && level.height == s.level_height && tiles_hash() == s.level_hash; };
     if (ok && !same_field()) {
         // The field is built again from its picture, as every game start builds it (so a
@@ -547,8 +764,18 @@ bool run_state_peek(const uint8_t* data, size_t size, RunStateSummary* out) {
 
 uint64_t run_state_hash() {
     ByteWriter w = {};
-    run_state_write(&w);
+    uint64_t simulation_end;
+    write_state(&w, &simulation_end);
     uint64_t h = fnv(1469598103934665603ull, w.bytes.items, w.bytes.count);
+    w.bytes.free();
+    return h;
+}
+
+uint64_t run_state_simulation_hash() {
+    ByteWriter w = {};
+    uint64_t simulation_end;
+    write_state(&w, &simulation_end);
+    uint64_t h = fnv(1469598103934665603ull, w.bytes.items, simulation_end);
     w.bytes.free();
     return h;
 }

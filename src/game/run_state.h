@@ -1,7 +1,9 @@
 // A run's state as bytes: everything the simulation reads in later steps (the game record,
 // the difficulty, the field it was built from, every entity with its clip and timers, the
-// particles and splats, the pools' free slots and the shared random generator), written out
-// and read back bit for bit, so a run read back goes on exactly as if it had never stopped.
+// particles, the pools' free slots and the shared random generator), written out and read
+// back bit for bit, so a run read back goes on exactly as if it had never stopped; and the
+// splats on the ground, which the step never reads, as they look (each to a unit, a step of
+// its life and 1/255 of its fade).
 // Asset references go by name (the field's picture, each clip), never by pointer or index.
 // The screens wrap this in the saved-run file; the game layer knows nothing of files.
 #pragma once
@@ -11,7 +13,7 @@
 
 #include "core/byte_stream.h"
 
-enum { RUN_STATE_VERSION = 1 };  // raised whenever the layout below changes
+enum { RUN_STATE_VERSION = 2 };  // raised whenever the layout below changes
 
 // What the title page shows of a run without reading all of it.
 struct RunStateSummary {
@@ -29,3 +31,6 @@ bool run_state_read(ByteReader* in, char* why, size_t why_size);
 bool run_state_peek(const uint8_t* data, size_t size, RunStateSummary* out);
 // FNV-1a over run_state_write's bytes: two states with one hash are one state.
 uint64_t run_state_hash();
+// The same without the splats, which the step never reads and which are kept as they look
+// rather than to the bit: a run read back goes on to the same simulation hash.
+uint64_t run_state_simulation_hash();

@@ -1,9 +1,11 @@
 // Any bytes offered as "run.sav" are either refused with a reason or restore a game the
-// simulation can step: the check and the restore agree, a refusal leaves the running game's
-// state bytes as they were, and a restored game writes back to the very bytes it was read from.
+// simulation can step: the check and the restore agree, and a refusal leaves the running
+// game's state bytes as they were. Each input is tried as it is and once more under a fresh
+// checksum, so that mutated payloads reach the parser instead of stopping at the checksum.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/byte_stream.h"
 #include "game/entity.h"
@@ -13,7 +15,7 @@
 #include "screens/saved_run.h"
 #include "fuzz/fuzz_targets.h"
 
-int fuzz_saved_run_one(const uint8_t* data, size_t size) {
+static void try_one(const uint8_t* data, size_t size) {
     SavedRunInfo info;
     bool sound = saved_run_check_bytes(data, size, &info);
     if (!sound && info.why[0] == 0) abort();  // every refusal says why
@@ -34,6 +36,22 @@ int fuzz_saved_run_one(const uint8_t* data, size_t size) {
     }
     before.bytes.free();
     after.bytes.free();
+}
+
+int fuzz_saved_run_one(const uint8_t* data, size_t size) {
+    // There is no window here: a field is never rebuilt from its picture (that needs the
+    // renderer), so a run on another field is refused as changed.
+    LevelLoadFn saved_hook = level_load_hook;
+    level_load_hook = nullptr;
+    try_one(data, size);
+    if (size >= 16) {
+        std::vector<uint8_t> sealed(data, data + size);
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i + 8 < size; i++) h = (h ^ sealed[i]) * 1099511628211ull;
+        for (int i = 0; i < 8; i++) sealed[size - 8 + i] = (uint8_t)(h >> (8 * i));
+        try_one(sealed.data(), sealed.size());
+    }
+    level_load_hook = saved_hook;
     return 0;
 }
 

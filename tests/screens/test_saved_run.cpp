@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/effects.h"
 #include "core/byte_stream.h"
 #include "core/version.h"
 #include "game/run_state.h"
@@ -57,6 +58,38 @@ class SavedRun : public GardenTest {
         for (int i = 0; i < 8; i++) (*b)[b->size() - 8 + i] = (uint8_t)(h >> (8 * i));
     }
     std::string file() const { return folder + "run.sav"; }
+
+    // Tar in the air and on the ground: the headless garden has no effect sets, so two small
+    // ones are parsed here. Blobs, drips and sparkles, stepped so some have gone and left free
+    // slots; splats at odd places with odd lives and sizes, one of them fading, one gone.
+    AnimGroup* own_particles = nullptr;
+    AnimGroup* own_decals = nullptr;
+    void add_effects() {
+        static const char particle_set[] =
+            "BEGINANIM\nNAME tar_blobs_small\nCLIP 0 32 8 8 0.1\nCLIP 8 32 8 8 0.1\nCLIP 16 32 8 8 0.1\nENDANIM\n"
+            "BEGINANIM\nNAME tar_drips\nCLIP 0 40 8 8 0.1\nCLIP 8 40 8 8 0.1\nENDANIM\n"
+            "BEGINANIM\nNAME sparkle\nCLIP 0 48 8 8 0.1\nCLIP 8 48 8 8 0.1\nCLIP 16 48 8 8 0.1\nCLIP 24 48 8 8 0.1\n"
+            "CLIP 32 48 8 8 0.1\nENDANIM\n";
+        static const char decal_set[] =
+            "BEGINANIM\nNAME tar_splat_small\nCLIP 0 0 32 32 0\nCLIP 32 0 32 32 0\nCLIP 64 0 32 32 0\nENDANIM\n"
+            "BEGINANIM\nNAME tar_splat_large\nCLIP 0 32 64 64 0\nENDANIM\n";
+        if (!particle_group) particle_group = own_particles = parse_anim_group(particle_set, strlen(particle_set));
+        if (!decal_group) decal_group = own_decals = parse_anim_group(decal_set, strlen(decal_set));
+        particle_tables_init();
+        for (const char* kind : {"tar_blobs_small", "tar_drips", "sparkle"})
+            particle_burst(kind, 700.3f, 900.7f, 40.0f, 300.0f, 200.0f, 12, 12);
+        for (int i = 0; i < 20; i++) particles_update(DT);
+        decal_scatter("tar_splat_small", -100.0f, 500.0f, 3000.0f, 2000.0f, 25, 25, 8.0f, 600.0f);
+        decal_scatter("tar_splat_large", 200.0f, 200.0f, 100.0f, 100.0f, 3, 3, 2.0f, 3.0f);
+        for (int i = 0; i < 28; i++) decals_update(0.1f);  // the large ones are fading
+        decal_pool.items[3].alpha = 0.0f;
+        decal_pool.release(3);
+    }
+    void drop_effects() {
+        effects_clear();
+        if (own_particles) anim_group_destroy(own_particles), particle_group = own_particles = nullptr;
+        if (own_decals) anim_group_destroy(own_decals), decal_group = own_decals = nullptr;
+    }
 };
 
 TEST_F(SavedRun, TheScreenComesBackPausedAtItsSpeedWithItsBannerAndPiece) {
@@ -135,9 +168,63 @@ TEST_F(SavedRun, ABadFileIsRefusedWithItsReasonAndTheGameIsUntouched) {
     }
 }
 
+// The particles come back to the bit (a tar blob in flight draws from the shared generator
+// every step), the splats as they looked: in their order, each with its picture, to a unit of
+// place, a step of life, 1/255 of fade and 1/128 of size. Read back, the state writes the very
+// bytes it was read from (its hash is the one written).
+TEST_F(SavedRun, ParticlesComeBackToTheBitAndSplatsAsTheyLooked) {
+    add_effects();
+    std::vector<Particle> particles(particle_pool.items.begin(), particle_pool.items.end());
+    std::vector<Decal> splats;
+    for (const Decal& d : decal_pool.items)
+        if (d.alpha > 0.0f) splats.push_back(d);
+    int fading = 0, blobs = 0, free_particles = (int)particle_pool.free_set.count;
+    for (const Decal& d : splats) fading += d.life <= 0.0f;
+    for (const Particle& p : particles) blobs += p.alive && p.update_fn && p.gravity > 0 && p.vx != 0;
+    ASSERT_GT(fading, 0);
+    ASSERT_GT(blobs, 0);
+    ASSERT_GT(free_particles, 0) << "some particles are gone and left their slots";
+    ASSERT_GT(splats.size(), 20u);
+    std::vector<uint8_t> bytes = encode();
+    uint64_t state = run_state_hash(), simulation = run_state_simulation_hash();
+
+    game_start();
+    effects_clear();
+    char why[SAVED_RUN_WHY_BYTES] = "";
+    ASSERT_TRUE(saved_run_decode(bytes.data(), bytes.size(), why, sizeof why)) << why;
+    EXPECT_EQ(run_state_hash(), state);
+    EXPECT_EQ(run_state_simulation_hash(), simulation);
+
+    ASSERT_EQ(particle_pool.items.count, particles.size());
+    EXPECT_EQ((int)particle_pool.free_set.count, free_particles);
+    for (size_t i = 0; i < particles.size(); i++) {
+        const Particle &a = particles[i], &b = particle_pool.items[i];
+        EXPECT_EQ(a.alive, b.alive) << i;
+        if (!a.alive) continue;
+        EXPECT_EQ(memcmp(&a.x, &b.x, offsetof(Particle, anim)), 0) << "particle " << i;
+        EXPECT_EQ(a.anim.clip, b.anim.clip);
+        EXPECT_EQ(a.anim.frame, b.anim.frame);
+        EXPECT_EQ(a.anim.time, b.anim.time);
+        EXPECT_EQ(a.update_fn, b.update_fn);
+    }
+    ASSERT_EQ(decal_pool.items.count, splats.size()) << "the live splats, from the pool's start";
+    for (size_t i = 0; i < splats.size(); i++) {
+        const Decal &a = splats[i], &b = decal_pool.items[i];
+        EXPECT_NEAR(b.x, a.x, 0.51f) << i;
+        EXPECT_NEAR(b.y, a.y, 0.51f) << i;
+        EXPECT_EQ(memcmp(&a.source, &b.source, sizeof a.source), 0) << i;
+        EXPECT_NEAR(b.life, a.life > 0 ? a.life : 0.0f, 0.51f / 60.0f) << i;
+        EXPECT_NEAR(b.alpha, a.alpha, 0.51f / 255.0f) << i;
+        EXPECT_NEAR(b.scale, a.scale, 0.51f / 128.0f) << i;
+        EXPECT_EQ(b.angle, 0.0f);
+    }
+    drop_effects();
+}
+
 // A payload that passes the checksum but names what cannot be: a kind past the table, a target
 // past the pool. Parsed whole before anything is touched, so the game stands as it was.
 TEST_F(SavedRun, ANonsensePayloadUnderAGoodChecksumChangesNothing) {
+    add_effects();
     ByteWriter w = {};
     run_state_write(&w);
     std::vector<uint8_t> state(w.bytes.items, w.bytes.items + w.bytes.count);
@@ -160,6 +247,7 @@ TEST_F(SavedRun, ANonsensePayloadUnderAGoodChecksumChangesNothing) {
         }
     }
     EXPECT_GT(refused, 10);
+    drop_effects();
 }
 
 // The game saves itself as every garden phase and every battle begins, also after it was

@@ -357,7 +357,8 @@ TEST_F(SoakGame, EasyWavesAreWonInSequencePastTheTenth) {
 
 // Saving and reading back at many points of scripted games changes nothing: the state read back
 // hashes as it was written (over every byte of it), and the game goes on to the very state of
-// the same game never stopped. Between writing and reading, a fresh game replaces the run, as
+// the same game never stopped (every byte but the splats', which are kept as they look and
+// which the step never reads: the end shows they changed nothing). Between writing and reading, a fresh game replaces the run, as
 // when the player comes back from the title page. The points are counted by what was going on,
 // so the test shows it read back the hard cases.
 TEST_F(SoakGame, ARunReadBackGoesOnAsIfItHadNeverStopped) {
@@ -410,7 +411,7 @@ TEST_F(SoakGame, ARunReadBackGoesOnAsIfItHadNeverStopped) {
                 App.step_count++;
                 if (game_screen.game_over) game_start();
             }
-            return run_state_hash();
+            return run_state_simulation_hash();
         };
         uint64_t straight = play_through(false);
         uint64_t interrupted = play_through(true);
@@ -489,7 +490,7 @@ TEST_F(SoakGame, AStagedBattleReadBackGoesOnAsIfItHadNeverStopped) {
             App.step_count++;
         }
         EXPECT_FALSE(game_screen.game_over);
-        return run_state_hash();
+        return run_state_simulation_hash();
     };
     uint64_t straight = play_through(false);
     uint64_t interrupted = play_through(true);
