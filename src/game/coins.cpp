@@ -80,8 +80,8 @@ void coin_update(Entity* coin, uint64_t index, float dt) {
 
     // Sweeping: the pointer over the coin where it is drawn (lifted by its altitude), so a
     // coin in the air can be caught.
-    if (game.selected_tool == -1 && mouse_down(MOUSE_LEFT)) {
-        Vec2 p = pointer_to_world(Input.mouse_x, Input.mouse_y);
+    if (game.selected_tool == -1 && step_actions.sweep) {
+        Vec2 p = step_actions.sweep_at;
         float dx = p.x - coin->position.x, dy = p.y - (coin->position.y - coin->altitude);
         if (sqrtf(dx * dx + dy * dy) < coin->radius) {
             const CoinKind* info = coin_kind_of(coin->kind);

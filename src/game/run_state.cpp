@@ -19,6 +19,7 @@
 
 #include "anim/anim.h"
 #include "anim/effects.h"
+#include "core/process.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
@@ -102,6 +103,7 @@ struct Staging {
     Array<StagedParticle> particles;
     StagedFreeSet particle_free;
     uint32_t rng_state;
+    uint8_t blink_phase;
     Array<char*> splat_clips;         // the splats' pictures: clip name and frame
     Array<uint32_t> splat_frames;
     Array<Decal> decals;              // the source filled in from the picture when resolved
@@ -263,17 +265,21 @@ static void write_names(ByteWriter* w, const ClipNames& names) {
     for (u64 i = 0; i < names.names.count; i++) w->text(names.names.items[i]);
 }
 
-static void write_game(ByteWriter* w) {
+// `view`: the camera and the money counter's catching-up figure, which the player steers or
+// which follow real time; left out (as zeros) of the simulation's hash.
+static void write_game(ByteWriter* w, bool view) {
     const GameState& g = game;
+    GameState none = {};
+    const GameState& v = view ? g : none;
     w->i32(g.money);
-    w->i32(g.money_display);
-    w->f32(g.money_colour.r), w->f32(g.money_colour.g), w->f32(g.money_colour.b), w->f32(g.money_colour.a);
+    w->i32(v.money_display);
+    w->f32(v.money_colour.r), w->f32(v.money_colour.g), w->f32(v.money_colour.b), w->f32(v.money_colour.a);
     w->i32(g.selected_tool);
     w->i32(g.home_tree_health);
     w->i32(g.kill_count);
-    w->f32(g.camera.centre.x), w->f32(g.camera.centre.y);
-    w->f32(g.camera.centre_target.x), w->f32(g.camera.centre_target.y);
-    w->f32(g.camera.zoom), w->f32(g.camera.zoom_target);
+    w->f32(v.camera.centre.x), w->f32(v.camera.centre.y);
+    w->f32(v.camera.centre_target.x), w->f32(v.camera.centre_target.y);
+    w->f32(v.camera.zoom), w->f32(v.camera.zoom_target);
     w->i32(g.phase);
     w->f32(g.garden_timer);
     w->i32(g.wave ? (int32_t)(g.wave - wave_table) : -1);
@@ -363,7 +369,7 @@ static void write_splats(ByteWriter* w) {
 }
 
 // Everything but the splats, which come last: `simulation_end` is where they begin.
-static void write_state(ByteWriter* w, uint64_t* simulation_end) {
+static void write_state(ByteWriter* w, uint64_t* simulation_end, bool view) {
     w->i32(game.wave_number);  // the summary's four numbers come first, so the title page
     w->i32(game.waves_completed);  // reads them without the rest
     w->i32(game.phase);
@@ -377,7 +383,9 @@ static void write_state(ByteWriter* w, uint64_t* simulation_end) {
 
     w->f32(difficulty.enemy_count_factor), w->f32(difficulty.drop_chance_factor);
     w->f32(difficulty.wave_bonus_factor), w->f32(difficulty.garden_time_factor);
-    write_game(w);
+    write_game(w, view);
+    // The step count's last two bits: the coins blink on every fourth or second step.
+    w->u8((uint8_t)(App.step_count & 3));
 
     // Entities: each with its kind, then its clip (0 for none, else the name's place + 1),
     // then its words against the last of its kind.
@@ -440,7 +448,7 @@ static void write_state(ByteWriter* w, uint64_t* simulation_end) {
 
 void run_state_write(ByteWriter* w) {
     uint64_t simulation_end;
-    write_state(w, &simulation_end);
+    write_state(w, &simulation_end, true);
 }
 
 // ---- reading: parse ----
@@ -606,6 +614,8 @@ static bool parse(ByteReader* r, Staging* s) {
     s->level_hash = r->u64();
     s->difficulty = Difficulty{r->f32(), r->f32(), r->f32(), r->f32()};
     read_game(r, s);
+    s->blink_phase = r->u8();
+    if (s->blink_phase > 3) r->fail();
 
     read_names(r, &s->entity_clip_names);
     uint64_t n = r->varcount(1 + 1 + ENTITY_WORDS / 4 + 1, MAX_RECORDS);
@@ -722,6 +732,7 @@ static void commit(Staging* s) {
     for (WaveGroup& g : s->game.groups) g.bag = Array<int32_t>{};  // moved into game
     difficulty = s->difficulty;
     rng::srand(s->rng_state);
+    App.step_count += (s->blink_phase - App.step_count) & 3;  // the coins blink on the same beat
 }
 
 bool run_state_read(ByteReader* r, char* why, size_t why_size) {
@@ -765,7 +776,7 @@ bool run_state_peek(const uint8_t* data, size_t size, RunStateSummary* out) {
 uint64_t run_state_hash() {
     ByteWriter w = {};
     uint64_t simulation_end;
-    write_state(&w, &simulation_end);
+    write_state(&w, &simulation_end, true);
     uint64_t h = fnv(1469598103934665603ull, w.bytes.items, w.bytes.count);
     w.bytes.free();
     return h;
@@ -774,7 +785,7 @@ uint64_t run_state_hash() {
 uint64_t run_state_simulation_hash() {
     ByteWriter w = {};
     uint64_t simulation_end;
-    write_state(&w, &simulation_end);
+    write_state(&w, &simulation_end, false);
     uint64_t h = fnv(1469598103934665603ull, w.bytes.items, simulation_end);
     w.bytes.free();
     return h;

@@ -32,5 +32,7 @@ bool run_state_peek(const uint8_t* data, size_t size, RunStateSummary* out);
 // FNV-1a over run_state_write's bytes: two states with one hash are one state.
 uint64_t run_state_hash();
 // The same without the splats, which the step never reads and which are kept as they look
-// rather than to the bit: a run read back goes on to the same simulation hash.
+// rather than to the bit, and without the view (the camera, the money counter's catching-up
+// figure), which the player steers or which follows real time: a run read back, or played
+// again from its actions, goes on to the same simulation hash.
 uint64_t run_state_simulation_hash();

@@ -76,6 +76,7 @@ static_assert(std::size(FERTILIZE_NEEDS_FULL_GROWTH) == ENTITY_ROCKET_PLANT + 1)
 // ---- state ----
 
 FieldView field_view;  // written by the field drawing each frame; lives until shut-down
+StepActions step_actions;  // set by every player step; zero until the first
 
 // ---- helpers ----
 
@@ -380,31 +381,41 @@ void player_input_step(float dt) {
 
     // Fast-forward's extra steps leave the view alone: the camera and the counter move once
     // per tick of real time, so the player steers them at the same pace at every speed.
-    bool real_time = App.step_in_tick == 0;
-    if (real_time) camera_step(dt);
+    if (App.step_in_tick == 0) camera_step(dt);
 
+    StepActions a = {};
     for (int32_t i = 0; i < TOOL_COUNT; i++) {
         if (point_in_rect(Input.mouse_x, Input.mouse_y, shop_slot_rect(i))) {
             game.hovered_tool = i;
             if (mouse_pressed(MOUSE_LEFT)) {
-                tool_try_select(i);
+                a.slots |= 1u << i;
                 continue;
             }
         }
-        if (key_pressed((Key)(KEY_1 + i))) tool_try_select(i);
+        if (key_pressed((Key)(KEY_1 + i))) a.slots |= 1u << i;
     }
-
     // A click on a slot never also acts on the field behind it.
-    if (game.hovered_tool == -1 && mouse_pressed(MOUSE_LEFT))
-        tool_use(pointer_to_world(Input.mouse_x, Input.mouse_y));
+    a.use = game.hovered_tool == -1 && mouse_pressed(MOUSE_LEFT);
+    if (a.use) a.use_at = pointer_to_world(Input.mouse_x, Input.mouse_y);
+    a.drop = mouse_pressed(MOUSE_RIGHT);
+    a.sweep = mouse_down(MOUSE_LEFT);
+    if (a.sweep) a.sweep_at = pointer_to_world(Input.mouse_x, Input.mouse_y);
+    player_actions_step(a, dt);
+}
 
-    if (mouse_pressed(MOUSE_RIGHT)) game.selected_tool = -1;
+void player_actions_step(const StepActions& a, float dt) {
+    step_actions = a;
+    for (int32_t i = 0; i < TOOL_COUNT; i++)
+        if (a.slots & (1u << i)) tool_try_select(i);
+    if (a.use) tool_use(a.use_at);
+
+    if (a.drop) game.selected_tool = -1;
     else if (game.selected_tool != -1) update_cursor();
 
     Entity* tree = entity_get(entity_find_kind(ENTITY_HOME_TREE));
     game.home_tree_health = tree ? (int32_t)ceilf(tree->health) : 0;
 
-    if (real_time) update_money_counter(dt);
+    if (App.step_in_tick == 0) update_money_counter(dt);
 
     if (game.selected_tool == TOOL_SUMMONING_BELL && game.phase == PHASE_BATTLE) game.selected_tool = -1;
 }

@@ -49,9 +49,29 @@ struct FieldView {
 };
 extern FieldView field_view;
 
+// ---- what a step takes from the player ----
+
+// The player's part of one step in world terms: the shop slots chosen, where the held tool
+// was used, whether it was put down, and where the held left button swept for coins. The live
+// game reads it from the input; a replay hands back the recorded one, so the same actions make
+// the same run whatever the window, the camera or the device they came from.
+struct StepActions {
+    uint32_t slots;  // bit i: shop slot i chosen (clicked, or its key pressed), taken in slot order
+    bool use;        // a left press on the field: the held tool acts at use_at
+    bool drop;       // a right press: the held tool is put down
+    bool sweep;      // the left button held: coins under sweep_at are picked up
+    Vec2 use_at, sweep_at;  // world units
+};
+extern StepActions step_actions;  // this step's; the coins read the sweep from it
+
 // ---- operations ----
 
-void player_input_step(float dt);  // first action of every game step, before pausing
+// First action of every game step, before pausing: the view's part (hovered slot, pause
+// button, camera) and the step's actions from the input, then player_actions_step.
+void player_input_step(float dt);
+// The simulation's part of the player's step: the actions taken in order, the tree's health
+// and the money counter for the HUD. A replay calls it with the recorded actions.
+void player_actions_step(const StepActions& actions, float dt);
 void tool_try_select(int32_t i);   // choose or drop tool i, if affordable, unlocked and allowed
 void tool_use(Vec2 p);             // use the held tool at world point p
 bool can_place(int32_t col, int32_t row);

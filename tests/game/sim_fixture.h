@@ -170,8 +170,11 @@ protected:
         return i;
     }
 
+    // Entity steps only; the coins sweep where the pointer is, as the player's step would say.
     void step(int n = 1) {
         for (int k = 0; k < n; k++) {
+            step_actions.sweep = mouse_down(MOUSE_LEFT);
+            step_actions.sweep_at = pointer_to_world(Input.mouse_x, Input.mouse_y);
             entity_step_all(DT);
             App.step_count++;
         }
