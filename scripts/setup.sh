@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-mixer-dev libglew-dev libfreetype-dev libstb-dev libvorbis-dev
   libgl1-mesa-dri libgl1-mesa-dev
-  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  zlib1g-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps imagemagick
   desktop-file-utils appstream dpkg-dev file fakeroot
 )

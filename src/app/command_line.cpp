@@ -6,11 +6,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/replay_verify.h"
 #include "core/version.h"
 
 // ---- constants ----
 
-static const char* usage_line = "Usage: velderwick [--help | --version]\n";
+static const char* usage_line = "Usage: velderwick [--help | --version | --replay FILE | --verify FILE]\n";
 static const int HELP_WIDTH = 80;  // a terminal's columns: longer descriptions wrap
 
 // A name (a control, a file) and what it does; printed as two columns, the second wrapped.
@@ -105,8 +106,12 @@ static Option option_from(const char* arg) {
 static void print_help() {
     printf("VELDERWICK %s, a garden-defence game.\n\n%s\n", VERSION_TEXT, usage_line);
     printf("Options:\n"
-           "  -h, --help     show this help and exit\n"
-           "  -v, --version  print the version and exit\n"
+           "  -h, --help       show this help and exit\n"
+           "  -v, --version    print the version and exit\n"
+           "  --replay FILE    watch a replay (.vwr) of a run\n"
+           "  --verify FILE    play a replay headless and check every wave's state against the\n"
+           "                   recording: one line, exit 0 when it matches, 1 when it does not,\n"
+           "                   2 when the file cannot be played\n"
            "\n"
            "Controls:\n");
     print_rows(help_controls, std::size(help_controls), 24);
@@ -117,8 +122,20 @@ static void print_help() {
 
 // ---- public calls ----
 
+const char* command_line_replay;
+
 int command_line_handle(int argc, char** argv) {
     if (argc < 2) return COMMAND_LINE_START_GAME;
+    bool verify = strcmp(argv[1], "--verify") == 0, replay = strcmp(argv[1], "--replay") == 0;
+    if (verify || replay) {  // each takes one file
+        if (argc != 3) {
+            fprintf(stderr, "velderwick: %s takes one replay file\n%s", argv[1], usage_line);
+            return 2;
+        }
+        if (verify) return replay_verify(argv[2]);
+        command_line_replay = argv[2];
+        return COMMAND_LINE_START_GAME;
+    }
     Option option = option_from(argv[1]);
     // One option at most: an argument after it is reported, never silently ignored.
     const char* bad = option == OPTION_UNKNOWN ? argv[1] : argc > 2 ? argv[2] : nullptr;

@@ -484,7 +484,7 @@ static void entity_contacts(uint64_t index) {
             touch = entities_touch(e, p);
         }
         if (!touch) continue;
-        entity_damage((int64_t)index, p->damage);
+        entity_damage((int64_t)index, p->damage, p->kind);
         entity_kill((int64_t)j);
         entity_pool.items[j].velocity = {0, 0};  // the record stays in the array even when released
     }

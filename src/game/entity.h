@@ -186,7 +186,9 @@ void entity_step_all(float dt);
 
 // Hit with hurt reaction; nothing for an index that is invalid or already dead. Sets the dead
 // state when health runs out; the effects come from entity_kill in the step.
-void entity_damage(int64_t index, float amount);
+// `dealer`: the kind whose shot, blast or thorns it is; a blow that kills an enemy is credited
+// to the plant behind the dealer in game.plant_kills.
+void entity_damage(int64_t index, float amount, int32_t dealer = ENTITY_NONE);
 // Death: dead state and clip, sound, particles, splats, kill count and coin drop, once per
 // death. Released at once when the set has no clip for the dead state.
 void entity_kill(int64_t index);

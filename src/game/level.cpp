@@ -12,6 +12,8 @@
 #include <iterator>
 
 #include "anim/effects.h"
+#include "assets/assets.h"
+#include "assets/png_scale.h"
 #include "core/process.h"
 #include "core/random.h"
 #include "game/entity.h"
@@ -197,6 +199,26 @@ void level_load(const char* name, uint32_t seed) {
     level_build(bitmap, seed, nullptr);
 }
 
+void level_load_headless(const char* name, uint32_t seed) {
+    // A tileset's size is its picture's, enlarged as its texture would be: read from the
+    // PNG's header and its scale chunk, so the field comes out as the windowed game builds it.
+    TilesetSize sizes[TILE_TYPE_COUNT] = {};
+    for (int32_t type = 0; type < TILE_TYPE_COUNT; type++) {
+        if (!tile_colours[type].tileset) continue;
+        AssetBytes found = {};
+        int w = 0, h = 0, channels = 0;
+        if (find_asset_bytes(tile_colours[type].tileset, nullptr, "textures/", &found) &&
+            stbi_info_from_memory(found.bytes, (int)found.size, &w, &h, &channels)) {
+            int32_t scale = png_scale_factor(found.bytes, found.size, w, h);
+            sizes[type] = TilesetSize{w * scale, h * scale};
+        }
+        free(found.owned);
+        found.relative_path.free();
+        found.full_path.free();
+    }
+    level_build(load_level_bitmap(name, nullptr, nullptr), seed, sizes);
+}
+
 void level_free() {
     level.tiles.free();
     level.width = level.height = 0;
@@ -243,6 +265,7 @@ int64_t game_start() {
     game.money_colour = Color{1, 1, 1, 1};
     game.home_tree_health = START_HOME_TREE_HEALTH;
     game.kill_count = 0;
+    memset(game.plant_kills, 0, sizeof game.plant_kills);
     game.selected_tool = -1;
     game.hovered_tool = -1;
     effects_clear();

@@ -86,6 +86,8 @@ struct Camera {
 
 // ---- the state of one game (cleared by game_start) ----
 
+enum { PLANT_KIND_SLOTS = 6 };  // [0] none, then the five plant kinds by EntityKind
+
 struct GameState {
     int32_t money;
     int32_t money_display;     // the HUD's counter, catching up with money
@@ -94,6 +96,9 @@ struct GameState {
     int32_t hovered_tool;      // shop slot under the mouse, -1 none; set every step
     int32_t home_tree_health;  // whole-number mirror of the tree's health; game over below 1
     int32_t kill_count;        // enemies killed
+    // The same by the plant kind whose shot or thorns dealt the blow (EntityKind 1..5); [0]
+    // for the rest (crushed by a goliath's fall, ...). For the run's summary only.
+    int32_t plant_kills[PLANT_KIND_SLOTS];
     Camera camera;
     // waves and phases
     int32_t phase;             // Phase
@@ -129,6 +134,8 @@ extern GameScreenHooks game_screen_hooks;
 // GL context is needed.
 void level_build(const LevelBMP& bitmap, uint32_t seed, const TilesetSize* tileset_sizes);
 void level_load(const char* name, uint32_t seed);  // level_build of load_level_bitmap(name)
+// The same without a renderer: the tilesets' sizes come from their pictures' headers.
+void level_load_headless(const char* name, uint32_t seed);
 void level_free();                                 // shut-down
 Tile* level_tile(int32_t col, int32_t row);        // null outside the field
 // The auto-tile sheet cell for a neighbour set; draws from the random generator only for

@@ -115,7 +115,7 @@ void bramble_update(Entity* plant, uint64_t, float dt) {
             plant->cooldown = BRAMBLE_REST;
             static const char* const splats[] = {"splat_000.wav", "splat_001.wav", "splat_002.wav"};
             play_sound_named(splats[rand_choice(3)]);
-            if (has_damage) entity_damage((int64_t)j, amount);
+            if (has_damage) entity_damage((int64_t)j, amount, plant->kind);
         }
     }
     if (plant->cooldown > 0) plant->cooldown -= dt;

@@ -86,7 +86,7 @@ void rocket_update(Entity* rocket, uint64_t index, float dt) {
         float altitude = rocket->altitude, damage = rocket->damage;
         uint64_t blast = entity_spawn(ENTITY_EXPLOSION, at.x, at.y, 0);
         entity_pool.items[blast].altitude = altitude;
-        entity_damage(struck, damage);
+        entity_damage(struck, damage, ENTITY_ROCKET);
         entity_kill((int64_t)index);
     }
     // Look the rocket up again: the explosion may have moved the pool, and a kill without a
@@ -126,7 +126,7 @@ void explosion_update(Entity* explosion, uint64_t index, float) {
         const Entity* e = &entity_pool.items[j];
         if (!e->alive || e->category != CAT_ENEMY) continue;
         float d = entity_distance(explosion, e);
-        if (d <= explosion->radius) entity_damage((int64_t)j, (1 - d / explosion->radius) * explosion->damage);
+        if (d <= explosion->radius) entity_damage((int64_t)j, (1 - d / explosion->radius) * explosion->damage, ENTITY_EXPLOSION);
     }
     // Dead after its first update: its dead clip is the visible blast.
     entity_kill((int64_t)index);
@@ -134,7 +134,19 @@ void explosion_update(Entity* explosion, uint64_t index, float) {
 
 // ---- damage and death --------------------------------------------------------------------
 
-void entity_damage(int64_t index, float amount) {
+// The plant behind each dealer of damage: its own kind, or the plant that fires the shot.
+static int32_t plant_behind(int32_t dealer) {
+    switch (dealer) {
+    case ENTITY_DAISY: case ENTITY_POLLEN: return ENTITY_DAISY;
+    case ENTITY_BRAMBLE: return ENTITY_BRAMBLE;
+    case ENTITY_HEDGE_WALL: return ENTITY_HEDGE_WALL;
+    case ENTITY_BELL_PLANT: case ENTITY_BELL_MISSILE: return ENTITY_BELL_PLANT;
+    case ENTITY_ROCKET_PLANT: case ENTITY_ROCKET: case ENTITY_EXPLOSION: return ENTITY_ROCKET_PLANT;
+    default: return ENTITY_NONE;
+    }
+}
+
+void entity_damage(int64_t index, float amount, int32_t dealer) {
     Entity* e = entity_get(index);
     if (!e || e->state == STATE_DEAD) return;
 
@@ -149,6 +161,7 @@ void entity_damage(int64_t index, float amount) {
     e->health -= amount;
     if (e->state != STATE_HURT) entity_set_state(e, STATE_HURT);
     if (e->health <= 0 && e->state != STATE_DEAD) {
+        if (e->category == CAT_ENEMY) game.plant_kills[plant_behind(dealer)] += 1;
         e->state = STATE_DEAD;
         entity_play_state_clip(e);
     }

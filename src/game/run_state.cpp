@@ -277,6 +277,7 @@ static void write_game(ByteWriter* w, bool view) {
     w->i32(g.selected_tool);
     w->i32(g.home_tree_health);
     w->i32(g.kill_count);
+    for (int32_t k : g.plant_kills) w->i32(k);
     w->f32(v.camera.centre.x), w->f32(v.camera.centre.y);
     w->f32(v.camera.centre_target.x), w->f32(v.camera.centre_target.y);
     w->f32(v.camera.zoom), w->f32(v.camera.zoom_target);
@@ -384,8 +385,9 @@ static void write_state(ByteWriter* w, uint64_t* simulation_end, bool view) {
     w->f32(difficulty.enemy_count_factor), w->f32(difficulty.drop_chance_factor);
     w->f32(difficulty.wave_bonus_factor), w->f32(difficulty.garden_time_factor);
     write_game(w, view);
-    // The step count's last two bits: the coins blink on every fourth or second step.
-    w->u8((uint8_t)(App.step_count & 3));
+    // The last two bits of the count the next step runs at: the coins blink on every fourth or
+    // second step.
+    w->u8((uint8_t)((App.step_count + (App.in_step ? 1 : 0)) & 3));
 
     // Entities: each with its kind, then its clip (0 for none, else the name's place + 1),
     // then its words against the last of its kind.
@@ -511,6 +513,7 @@ static void read_game(ByteReader* r, Staging* s) {
     g.hovered_tool = -1;
     g.home_tree_health = r->i32();
     g.kill_count = r->i32();
+    for (int32_t& k : g.plant_kills) k = r->i32();
     g.camera.centre = Vec2{r->f32(), r->f32()};
     g.camera.centre_target = Vec2{r->f32(), r->f32()};
     g.camera.zoom = r->f32();
@@ -732,7 +735,8 @@ static void commit(Staging* s) {
     for (WaveGroup& g : s->game.groups) g.bag = Array<int32_t>{};  // moved into game
     difficulty = s->difficulty;
     rng::srand(s->rng_state);
-    App.step_count += (s->blink_phase - App.step_count) & 3;  // the coins blink on the same beat
+    // The coins blink on the same beat: the next step runs at a count with the written bits.
+    App.step_count += (s->blink_phase - (App.in_step ? 1 : 0) - App.step_count) & 3;
 }
 
 bool run_state_read(ByteReader* r, char* why, size_t why_size) {

@@ -22,6 +22,7 @@
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
+#include "game/replay.h"
 #include "game/tools.h"
 #include "game/waves.h"
 #include "render/font.h"
@@ -29,6 +30,7 @@
 #include "render/text.h"
 #include "screens/field_draw.h"
 #include "screens/hud.h"
+#include "screens/replay_file.h"
 #include "screens/saved_run.h"
 #include "screens/ui.h"
 
@@ -143,6 +145,9 @@ static void game_screen_reset() {
     game_screen.speed = 1;  // every new game, Retry's too, starts at 1x
     game_screen.saved_phase = -1;  // its garden is saved as it begins
     game_screen.restore_music = false;
+    game_screen.paused_since_step = false;
+    if (game_screen.record_replays && !game_screen.watching) replay_record_begin();
+    else replay_record_stop();
     game_screen.banner.text.free();
     game_screen.banner.hold_timer = 0.0f;
     game_screen.banner.alpha = 1.0f;
@@ -241,7 +246,8 @@ static void start_battle() {
     show_banner("GET READY! THEY HAVE ARRIVED...", Color{1, 1, 0, 1}, nullptr);
     game.wave_number += 1;
     game.phase = PHASE_BATTLE;
-    best_waves_offer(difficulty_index(difficulty), (uint32_t)game.wave_number);  // reached, so recorded now
+    if (!game_screen.watching)  // a replay reaches its waves again: not the player's records
+        best_waves_offer(difficulty_index(difficulty), (uint32_t)game.wave_number);  // reached, so recorded now
     game_screen.battle_track = rng::rand() % 2;
     const char* track = BATTLE_TRACKS[game_screen.battle_track];
     play_music_faded(load_music(track, nullptr, nullptr), -1, BATTLE_MUSIC_FADE);
@@ -286,6 +292,7 @@ static void autosave_update() {
 }
 
 void game_update(float dt) {
+    InStep in_step;
     if (game_screen.restore_music) {  // after the switch to this screen started the garden piece
         game_screen.restore_music = false;
         play_music_looping(load_music(game_music_track(), nullptr, nullptr));
@@ -304,16 +311,11 @@ void game_update(float dt) {
     player_input_step(dt);
 
     if (!game_screen.paused) {
-        if (game.phase == PHASE_GARDEN) {
-            game.garden_timer -= dt;
-            if (game.garden_timer <= 0.0f) start_battle();
-        } else if (game.phase == PHASE_BATTLE) {
-            battle_step(dt);
-        }
-        banner_update(dt);
-        entity_step_all(dt);
-        particles_update(dt);
-        decals_update(dt);
+        game_simulate_step(dt);
+        replay_record_step(step_actions, StepMarks{game_screen.speed, game_screen.paused_since_step});
+        game_screen.paused_since_step = false;
+    } else {
+        game_screen.paused_since_step = true;
     }
 
     game_pause_update();
@@ -322,9 +324,26 @@ void game_update(float dt) {
         game_screen.game_over = true;
         stop_music();
         if (game_screen.autosave) saved_run_delete();  // the run has ended; its best wave is kept
+        if (replay_record.recording) {
+            replay_record_end();
+            replay_file_save_run();
+        }
         return;
     }
     autosave_update();
+}
+
+void game_simulate_step(float dt) {
+    if (game.phase == PHASE_GARDEN) {
+        game.garden_timer -= dt;
+        if (game.garden_timer <= 0.0f) start_battle();
+    } else if (game.phase == PHASE_BATTLE) {
+        battle_step(dt);
+    }
+    banner_update(dt);
+    entity_step_all(dt);
+    particles_update(dt);
+    decals_update(dt);
 }
 
 // ---- draw ----

@@ -36,6 +36,13 @@ struct GameScreenState {
     bool autosave;
     int32_t saved_phase;
     bool restore_music;    // a run just continued: its piece starts, held, in the next step
+    // Replays: every run is recorded (on only in the real game, like autosave) and written to
+    // the replays folder when it ends. `watching`: a replay plays, so nothing is recorded or
+    // saved and no best wave is kept. `paused_since_step`: the player paused since the last
+    // step the simulation ran (a mark in the record).
+    bool record_replays;
+    bool watching;
+    bool paused_since_step;
 };
 
 enum { GAME_MAX_SPEED = 3 };
@@ -63,6 +70,9 @@ void game_screen_install_hooks(); // hands the simulation the reset, banner and 
 // ---- each step and each frame ----
 
 void game_update(float dt);  // the fixed order of one step while ScreenGame is active
+// The simulation's part of a step, after the player's actions: the garden countdown or the
+// battle, the banner, the entities and the effects. A replay runs it after the recorded actions.
+void game_simulate_step(float dt);
 void game_pause_update();    // Escape / P and the pause overlay's buttons and toggles
 void game_draw();            // field, HUD, banner, overlays
 // Fixed steps to run for each step of real time: the chosen speed while a game runs (not paused,

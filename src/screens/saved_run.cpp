@@ -14,6 +14,7 @@
 #include "core/difficulty.h"
 #include "core/version.h"
 #include "game/level.h"
+#include "game/replay.h"
 #include "game/run_state.h"
 #include "game/waves.h"
 #include "platform/kept_file.h"
@@ -58,7 +59,14 @@ void saved_run_encode(ByteWriter* w) {
     w->u64(0);  // the payload's size, filled in below
     uint64_t payload_at = w->bytes.count;
     encode_screen(w);
+    uint64_t state_size_at = w->bytes.count;
+    w->u64(0);  // the state's size, filled in below
     run_state_write(w);
+    uint64_t state = w->bytes.count - state_size_at - 8;
+    for (int i = 0; i < 8; i++) w->bytes[state_size_at + i] = (uint8_t)(state >> (8 * i));
+    // The run's record so far, so a continued run goes on recording its replay.
+    w->u8(replay_record.recording ? 1 : 0);
+    if (replay_record.recording) replay_record_write(w, replay_record);
     uint64_t payload = w->bytes.count - payload_at;
     for (int i = 0; i < 8; i++) w->bytes[size_at + i] = (uint8_t)(payload >> (8 * i));
     w->u64(fnv(w->bytes.items, w->bytes.count));
@@ -138,8 +146,9 @@ bool saved_run_check_bytes(const uint8_t* data, size_t size, SavedRunInfo* info)
     ByteReader r = ByteReader::over(h.payload, h.payload_size);
     char banner[BANNER_BYTES], track[TEXT_BYTES];
     skip_screen(&r, banner, track);
+    uint64_t state = r.count(1, UINT64_MAX);
     RunStateSummary summary = {};
-    if (r.failed || !run_state_peek(h.payload + r.at, h.payload_size - r.at, &summary)) {
+    if (r.failed || !run_state_peek(h.payload + r.at, state, &summary)) {
         snprintf(info->why, sizeof info->why, "damaged (cut short)");
         return false;
     }
@@ -166,8 +175,26 @@ bool saved_run_decode(const uint8_t* data, size_t size, char* why, size_t why_si
         snprintf(why, why_size, "damaged (the game screen's part)");
         return false;
     }
-    ByteReader state = ByteReader::over(h.payload + r.at, h.payload_size - r.at);
-    if (!run_state_read(&state, why, why_size)) return false;
+    uint64_t state_size = r.count(1, UINT64_MAX);
+    if (r.failed) {
+        snprintf(why, why_size, "damaged (cut short)");
+        return false;
+    }
+    ByteReader record = ByteReader::over(h.payload + r.at + state_size, h.payload_size - r.at - state_size);
+    ReplayRecord rec = {};
+    bool recording = record.u8() == 1;
+    if (record.failed || (recording && !replay_record_read(&record, &rec)) || record.at != record.size) {
+        rec.free();
+        snprintf(why, why_size, "damaged (the run's record)");
+        return false;
+    }
+    ByteReader state = ByteReader::over(h.payload + r.at, state_size);
+    if (!run_state_read(&state, why, why_size)) {
+        rec.free();
+        return false;
+    }
+    replay_record.free();
+    replay_record = rec;  // empty, not recording, when the run was saved without one
 
     (void)paused;  // it comes back paused whatever it was, so the player can look first
     game_screen_restore(speed, banner, hold, alpha, colour, best_before, track);

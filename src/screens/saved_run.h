@@ -4,8 +4,9 @@
 // title page brings it back exactly as it was, paused.
 //
 // File: magic "VWRUN\r\n\x1a", format version, the game's version, the difficulty, the garden's
-// name, the payload's size, the payload (the game screen's part, then the run's state), and
-// an FNV-1a checksum over everything before it. Written through the kept-file writer's thread,
+// name, the payload's size, the payload (the game screen's part, the run's state with its size
+// before it, then the run's record for its replay when one is being recorded), and an FNV-1a
+// checksum over everything before it. Written through the kept-file writer's thread,
 // so the fsync never lands in a frame; the bytes themselves are taken in the step.
 #pragma once
 

@@ -8,10 +8,13 @@
 // (under an X display, SDL_AUDIODRIVER=dummy).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,11 +26,14 @@
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/entity_routines.h"
+#include "game/replay.h"
 #include "game/run_state.h"
 #include "game/level.h"
 #include "game/tools.h"
 #include "game/waves.h"
+#include "platform/kept_file.h"
 #include "screens/game_screen.h"
+#include "screens/replay_file.h"
 #include "soak/scripted_player.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
@@ -502,4 +508,109 @@ TEST_F(SoakGame, AStagedBattleReadBackGoesOnAsIfItHadNeverStopped) {
     for (int n : {seen.rockets, seen.missiles, seen.tarballs, seen.goliaths, seen.dying_plants, seen.coins_in_the_air,
                   seen.fertilizer, seen.particles})
         EXPECT_GT(n, 0);
+}
+
+// Every run the scripted player plays is recorded, and the game's own checker plays each
+// recording again headless (`velderwick --verify`, the real program): every wave's state
+// comes out as it was. The games lost along the way were written by the game itself at their
+// game over; the last one, still running, is ended here. A recording with one action changed
+// diverges, and a damaged file is refused.
+TEST_F(SoakGame, RecordedRunsPlayAgainExactlyInTheChecker) {
+    std::string folder = make_temp_dir();
+    char* saved_base = App.base_path;
+    App.base_path = &folder[0];  // the game writes its replays into <state folder>/replays/
+    game_screen.record_replays = true;
+    struct { const Difficulty* d; uint32_t seed; double minutes; } runs[] = {
+        {&difficulty_easy, 11, 8}, {&difficulty_normal, 22, 8}, {&difficulty_hard, 33, 4},
+    };
+    const float dt = 1.0f / 60.0f;
+    uint64_t steps_played = 0;
+    for (auto& r : runs) {
+        start_seeded_game(*r.d);
+        ScriptedPlayer player;
+        player.rng.state = r.seed;
+        const uint64_t steps = (uint64_t)(r.minutes * 3600.0);
+        for (uint64_t s = 0; s < steps; s++) {
+            player.script_step();
+            input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
+            game_update(dt);
+            input_end_step();
+            App.step_count++;
+            if (game_screen.game_over) game_start();
+        }
+        steps_played += steps;
+        replay_record_end();
+        ByteWriter w = {};
+        replay_file_encode(&w, replay_record, difficulty_index(*r.d), 0);
+        write_file(folder + "replays/running_" + std::to_string(r.seed) + ".vwr", w.bytes.items, w.bytes.count);
+        w.bytes.free();
+    }
+    game_screen.record_replays = false;
+    replay_record.free();
+    kept_file_flush();
+    App.base_path = saved_base;
+
+    auto verify = [](const std::string& path, std::string* out) {
+        std::string command = VW_BINARY_DIR "/bin/velderwick --verify '" + path + "' 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        char buffer[512];
+        while (p && fgets(buffer, sizeof buffer, p)) *out += buffer;
+        int status = p ? pclose(p) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "replays"))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 4u) << "games lost on the way, and the three still running";
+    uint64_t bytes = 0;
+    for (const std::string& f : files) {
+        std::string out;
+        EXPECT_EQ(verify(f, &out), 0) << out;
+        EXPECT_NE(out.find(": ok\n"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
+        bytes += std::filesystem::file_size(f);
+    }
+    printf("[soak] %zu replays, %.1f KB per simulated minute\n", files.size(),
+           (double)bytes / 1024.0 / ((double)steps_played / 3600.0));
+
+    // One sweep moved by a hair in the longest recording: the run goes another way.
+    std::string longest = folder + "replays/running_11.vwr";
+    std::string bytes_of = read_file(longest);
+    ReplayRecord record = {};
+    ReplayInfo info = {};
+    ASSERT_TRUE(replay_file_decode((const uint8_t*)bytes_of.data(), bytes_of.size(), &record, &info)) << info.why;
+    ReplayPlayer player = {};
+    char why[200] = "";
+    ASSERT_TRUE(replay_seek(&player, &record, 0, why, sizeof why)) << why;
+    StepActions a;
+    StepMarks m;
+    uint64_t use_at = 0;
+    while (replay_next(&player, &a, &m) && !a.use) {}
+    ASSERT_TRUE(a.use) << "the player placed something";
+    use_at = player.step;
+    // The token of that step holds the use point: find the float and move it a tile.
+    float x = a.use_at.x;
+    uint8_t raw[4];
+    memcpy(raw, &x, 4);
+    auto it = std::search(record.actions.items, record.actions.items + record.actions.count, raw, raw + 4);
+    ASSERT_NE(it, record.actions.items + record.actions.count);
+    float moved = x + TILE_UNITS * 3;
+    memcpy(it, &moved, 4);
+    ByteWriter w = {};
+    replay_file_encode(&w, record, info.difficulty, 0);
+    std::string changed = folder + "changed.vwr";
+    write_file(changed, w.bytes.items, w.bytes.count);
+    std::string out;
+    EXPECT_EQ(verify(changed, &out), 1) << out;
+    EXPECT_NE(out.find("diverges in wave"), std::string::npos) << out << " (the use at step " << use_at << ")";
+
+    w.bytes[w.bytes.count / 2] ^= 0x10;
+    std::string damaged = folder + "damaged.vwr";
+    write_file(damaged, w.bytes.items, w.bytes.count);
+    out.clear();
+    EXPECT_EQ(verify(damaged, &out), 2) << out;
+    EXPECT_NE(out.find("[Replay]:"), std::string::npos) << out;
+    w.bytes.free();
+    record.free();
 }
