@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     best_waves_load();
     saved_run_probe();           // what "Continue" offers
     game_screen.autosave = true;  // the real game keeps its run; tests and tools ask for it
+    game_screen.record_replays = true;  // and every run's replay
     while (App.running) run_frame();
     game_save_on_exit();         // closing the window (or SIGTERM/SIGINT, which SDL turns into a quit)
     save_window_state();

@@ -65,6 +65,7 @@ int replay_verify(const char* path) {
     StepActions actions;
     StepMarks marks;
     while (ok && status == 0 && replay_next(&player, &actions, &marks)) {
+        App.step_count += marks.count_gap;  // the frames the player paused for
         App.in_step = true;  // as in the game's own step: the hashes below are taken inside it
         player_actions_step(actions, DT);
         game_simulate_step(DT);

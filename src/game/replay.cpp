@@ -10,7 +10,8 @@
 //   SWEEP        -: the left button held, at the last sweep point unless SWEEP_MOVED
 //   SWEEP_MOVED  f32 x, f32 y: the new sweep point
 //   SPEED        u8: the speed the player chose from this step on
-//   PAUSED       -: the player had paused just before this step
+//   PAUSED       u8: the player had paused just before this step, and the step count moved
+//                on by this much more than one a step (mod 4: the coins blink by the count)
 // Points are the exact floats the step used, so the coins' pick-up tests come out the same.
 // At every keyframe the coder starts afresh (no idle steps pending, no last sweep point, no
 // speed), so playing can begin at any keyframe.
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/process.h"
 #include "game/entity.h"
 #include "game/run_state.h"
 
@@ -85,8 +87,12 @@ static void flush_coder(ReplayRecord* r) {
     r->last_speed = 0;
 }
 
+// The count the next step runs at, less one: what the last step's count would have been.
+static uint64_t count_before_next() { return App.step_count + (App.in_step ? 1 : 0) - 1; }
+
 static void add_keyframe(ReplayRecord* r) {
     flush_coder(r);
+    r->last_count = count_before_next();
     Keyframe k = {};
     k.step = r->steps;
     k.actions_at = r->actions.count;
@@ -110,11 +116,14 @@ void replay_record_begin() {
 void replay_record_step(const StepActions& a, const StepMarks& marks) {
     ReplayRecord* r = &replay_record;
     if (!r->recording) return;
-    bool moved = a.sweep && (a.sweep_at.x != r->last_sweep.x || a.sweep_at.y != r->last_sweep.y ||
-                             (a.sweep_at.x == 0 && a.sweep_at.y == 0 && std::signbit(a.sweep_at.x)));
+    // Bit for bit: -0 is not 0 to the coins' distance test's inputs.
+    bool moved = a.sweep && (memcmp(&a.sweep_at, &r->last_sweep, sizeof a.sweep_at) != 0);
+    uint8_t gap = (uint8_t)((App.step_count - r->last_count - 1) & 3);
+    r->last_count = App.step_count;
+    bool paused = marks.paused_before || gap != 0;
     uint8_t flags = (a.slots ? TOKEN_SLOTS : 0) | (a.use ? TOKEN_USE : 0) | (a.drop ? TOKEN_DROP : 0) |
                     (a.sweep ? TOKEN_SWEEP : 0) | (moved ? TOKEN_SWEEP_MOVED : 0) |
-                    (marks.speed != r->last_speed ? TOKEN_SPEED : 0) | (marks.paused_before ? TOKEN_PAUSED : 0);
+                    (marks.speed != r->last_speed ? TOKEN_SPEED : 0) | (paused ? TOKEN_PAUSED : 0);
     r->steps++;
     if (flags == 0) {
         r->idle++;
@@ -127,6 +136,7 @@ void replay_record_step(const StepActions& a, const StepMarks& marks) {
         if (a.use) w.f32(a.use_at.x), w.f32(a.use_at.y);
         if (moved) w.f32(a.sweep_at.x), w.f32(a.sweep_at.y), r->last_sweep = a.sweep_at;
         if (flags & TOKEN_SPEED) w.u8((uint8_t)marks.speed), r->last_speed = marks.speed;
+        if (paused) w.u8(gap);
         r->actions = w.bytes;
     }
     if (r->steps % REPLAY_SAMPLE_STEPS == 0) r->samples.push(ReplaySample{game.money, game.home_tree_health});
@@ -144,7 +154,12 @@ void replay_record_step(const StepActions& a, const StepMarks& marks) {
 void replay_record_end() {
     if (!replay_record.recording) return;
     flush_coder(&replay_record);
+    // As the last step left it: the frames paused since (and the menus, for a run ended from
+    // its save) move the count on, but they are no step of the run.
+    uint64_t count = App.step_count;
+    App.step_count = replay_record.last_count + 1 - (App.in_step ? 1 : 0);
     replay_record.lines.push(line_now(replay_record.steps));
+    App.step_count = count;
     replay_record.recording = false;
 }
 
@@ -178,6 +193,7 @@ void replay_record_write(ByteWriter* w, const ReplayRecord& rec) {
     w->f32(rec.last_sweep.x), w->f32(rec.last_sweep.y);
     w->i32(rec.last_speed);
     w->i32(rec.phase_key);
+    w->u64(rec.last_count);
     w->u64(rec.actions.count);
     w->put(rec.actions.items, rec.actions.count);
     w->u64(rec.lines.count);
@@ -203,6 +219,7 @@ bool replay_record_read(ByteReader* r, ReplayRecord* out) {
     rec.last_sweep = Vec2{r->f32(), r->f32()};
     rec.last_speed = r->i32();
     rec.phase_key = r->i32();
+    rec.last_count = r->u64();
     uint64_t n = r->count(1, MAX_STATE_BYTES);
     if (!r->failed) {
         rec.actions.reserve(n);
@@ -270,7 +287,7 @@ static uint64_t read_token(ReplayPlayer* p) {
     uint8_t flags = r.u8();
     uint64_t idle = flags & TOKEN_IDLE_BEFORE ? r.varint() : 0;
     StepActions a = {};
-    StepMarks m = {p->speed, (flags & TOKEN_PAUSED) != 0};
+    StepMarks m = {p->speed, (flags & TOKEN_PAUSED) != 0, 0};
     if (flags & TOKEN_SLOTS) {
         uint64_t slots = r.varint();
         if (slots >= (1u << TOOL_COUNT)) r.fail();
@@ -285,6 +302,8 @@ static uint64_t read_token(ReplayPlayer* p) {
     a.sweep = (flags & TOKEN_SWEEP) != 0;
     if (a.sweep) a.sweep_at = p->last_sweep;
     if (flags & TOKEN_SPEED) m.speed = r.u8();
+    if (flags & TOKEN_PAUSED) m.count_gap = r.u8();
+    if (m.count_gap > 3) r.fail();
     if (r.failed || idle > rec->steps) {
         p->failed = true;
         return 0;
@@ -299,7 +318,7 @@ static uint64_t read_token(ReplayPlayer* p) {
 bool replay_next(ReplayPlayer* p, StepActions* a, StepMarks* marks) {
     const ReplayRecord* rec = p->record;
     *a = StepActions{};
-    *marks = StepMarks{p->speed, false};
+    *marks = StepMarks{p->speed, false, 0};
     if (p->failed || !rec || p->step >= rec->steps) return false;
     if (p->idle == 0 && !p->has_pending && p->at < rec->actions.count) {
         p->idle = read_token(p);

@@ -56,16 +56,20 @@ struct ReplayRecord {
     Vec2 last_sweep;
     int32_t last_speed;
     int32_t phase_key;        // wave_number * 2 + phase at the last step, to see a phase begin
+    uint64_t last_count;      // App.step_count at the last step recorded (mod 4 is what counts)
 
     void free();
 };
 extern ReplayRecord replay_record;
 
 // What the viewer shows beside the actions: the speed the player chose, and whether the
-// player had paused just before this step.
+// player had paused just before this step. `count_gap` (filled when playing back): how far the
+// step count moved on beyond one a step since the last step, modulo 4 (paused frames count
+// steps too, and the coins blink by the count); add it to App.step_count before the step.
 struct StepMarks {
     int32_t speed;
     bool paused_before;
+    uint32_t count_gap;
 };
 
 // ---- recording (the live game) ----

@@ -312,7 +312,7 @@ void game_update(float dt) {
 
     if (!game_screen.paused) {
         game_simulate_step(dt);
-        replay_record_step(step_actions, StepMarks{game_screen.speed, game_screen.paused_since_step});
+        replay_record_step(step_actions, StepMarks{game_screen.speed, game_screen.paused_since_step, 0});
         game_screen.paused_since_step = false;
     } else {
         game_screen.paused_since_step = true;

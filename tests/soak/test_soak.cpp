@@ -510,7 +510,8 @@ TEST_F(SoakGame, AStagedBattleReadBackGoesOnAsIfItHadNeverStopped) {
         EXPECT_GT(n, 0);
 }
 
-// Every run the scripted player plays is recorded, and the game's own checker plays each
+// Every run the scripted player plays is recorded (with pauses now and then, which move the
+// step count the coins blink by), and the game's own checker plays each
 // recording again headless (`velderwick --verify`, the real program): every wave's state
 // comes out as it was. The games lost along the way were written by the game itself at their
 // game over; the last one, still running, is ended here. A recording with one action changed
@@ -531,6 +532,15 @@ TEST_F(SoakGame, RecordedRunsPlayAgainExactlyInTheChecker) {
         player.rng.state = r.seed;
         const uint64_t steps = (uint64_t)(r.minutes * 3600.0);
         for (uint64_t s = 0; s < steps; s++) {
+            // Now and then the player pauses for a few frames: the count runs on, the game not.
+            for (uint64_t k = 0; s % 997 == 500 && k < 1 + s % 5; k++) {
+                game_screen.paused = true;
+                input_sample(nullptr, 0, player.mouse_x, player.mouse_y, 0, 0, 0);
+                game_update(dt);
+                input_end_step();
+                App.step_count++;
+            }
+            game_screen.paused = false;
             player.script_step();
             input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
             game_update(dt);
