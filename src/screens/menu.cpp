@@ -439,7 +439,7 @@ static void abandon_update(float) {
     bool yes = ui_text_button("Yes, start anew", 0.7f, 40, true);
     bool no = ui_text_button("No", -1.0f, 35, true) || key_pressed(KEY_ESCAPE);
     if (yes) {
-        saved_run_delete();
+        saved_run_abandon();
         int32_t d = menu.abandon_difficulty >= 0 && menu.abandon_difficulty < DIFFICULTY_COUNT ? menu.abandon_difficulty : DIFFICULTY_NORMAL;
         difficulty = *difficulty_buttons[d].factors;
         game_start();

@@ -20,6 +20,7 @@
 #include "platform/kept_file.h"
 #include "platform/state_folder.h"
 #include "screens/game_screen.h"
+#include "screens/replay_file.h"
 
 static const uint8_t MAGIC[8] = {'V', 'W', 'R', 'U', 'N', '\r', '\n', 0x1a};
 static const char* const FILE_NAME = "run.sav";
@@ -255,6 +256,23 @@ static uint8_t* read_file(const char* path, size_t* size, char* why, size_t why_
     }
     close(fd);
     return data;
+}
+
+void saved_run_abandon() {
+    char path[STATE_PATH_BYTES], why[SAVED_RUN_WHY_BYTES] = "";
+    if (game_screen.record_replays && file_path(path)) {
+        // The run is brought back only to end it: its replay is kept as a lost game's is.
+        kept_file_flush();
+        size_t size = 0;
+        uint8_t* data = read_file(path, &size, why, sizeof why);
+        if (data && saved_run_decode(data, size, why, sizeof why) && replay_record.recording) {
+            replay_record_end();
+            replay_file_save_run();
+        }
+        free(data);
+        replay_record.free();
+    }
+    saved_run_delete();
 }
 
 SavedRunInfo saved_run_probe() {

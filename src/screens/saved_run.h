@@ -40,6 +40,9 @@ bool saved_run_decode(const uint8_t* data, size_t size, char* why, size_t why_si
 
 void saved_run_save();    // the running game, handed to the writer thread
 void saved_run_delete();  // after the writes already queued: the run has ended
+// A new game over the saved run: the run ends, its replay is written (when replays are kept),
+// and the file goes. The running game is left for the caller's game_start to replace.
+void saved_run_abandon();
 // Reads the file and checks it; prints one "[Save]:" line when a file exists but cannot be
 // continued. Without a state folder or a file, `valid` is false and `why` empty.
 SavedRunInfo saved_run_probe();
