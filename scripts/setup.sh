@@ -10,7 +10,7 @@ packages=(
   libgl1-mesa-dri libgl1-mesa-dev
   zlib1g-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps imagemagick
-  desktop-file-utils appstream dpkg-dev file fakeroot
+  desktop-file-utils appstream dpkg-dev file fakeroot lintian man-db
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,57 +1,99 @@
 // Command-line options: --help and --version, nothing that changes how the game runs, so a
-// launcher that passes nothing gets exactly the game of a build-tree run.
+// launcher that passes nothing gets exactly the game of a build-tree run. The help is made
+// from the tables here alone; the manual page is rendered from the same tables at build time.
 #include "app/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "app/replay_verify.h"
 #include "core/version.h"
 
 // ---- constants ----
 
-static const char* usage_line = "Usage: velderwick [--help | --version | --replay FILE | --verify FILE]\n";
 static const int HELP_WIDTH = 80;  // a terminal's columns: longer descriptions wrap
 
-// A name (a control, a file) and what it does; printed as two columns, the second wrapped.
-struct HelpRow {
-    const char* name;
-    const char* text;
+// ---- the tables ----
+
+static int option_help(const char*);
+static int option_version(const char*);
+static int option_replay(const char* file);
+static int option_verify(const char* file);
+
+const char* const command_line_summary = "a garden-defence game";
+
+const char* const command_line_description =
+    "In the timed garden phase of each wave you buy plants and items from the shop bar and place them "
+    "on the tiles around the home tree; then waves of tar creatures march on the tree. There is no last "
+    "wave. Without options the game opens its window on the title page.";
+
+const CommandOption command_options[] = {
+    // short  long          argument  what it does                       run
+    {"-h",    "--help",     nullptr,  "show this help and exit",         option_help},
+    {"-v",    "--version",  nullptr,  "print the version and exit",      option_version},
+    {nullptr, "--replay",   "FILE",   "watch the replay FILE (a .vwr file from the replays folder)", option_replay},
+    {nullptr, "--verify",   "FILE",   "play the replay FILE without a window or sound, as fast as it goes, and "
+                                      "print one line: its waves, kills and steps and \"ok\" when every wave's "
+                                      "state is the one recorded", option_verify},
 };
+const size_t command_option_count = std::size(command_options);
 
 // Worded exactly as the README's Controls table, which a test holds them to.
 static const HelpRow help_controls[] = {
     // control                            what it does
-    {"left click",                        "buy, place, press buttons; hold it to sweep up coins"},
-    {"right click",                       "drop the tool in hand"},
-    {"middle drag, W/A/S/D, arrow keys",  "pan the field"},
-    {"wheel, Q/E",                        "zoom"},
-    {"1–9",                               "pick a shop slot"},
-    {"F, or the button beside pause",     "fast-forward: 1×, 2×, 3× and round again"},
-    {"Escape, P",                         "pause and resume"},
+    {"left click",                        "buy, place, press buttons; hold it to sweep up coins", false},
+    {"right click",                       "drop the tool in hand", false},
+    {"middle drag, W/A/S/D, arrow keys",  "pan the field", false},
+    {"wheel, Q/E",                        "zoom", false},
+    {"1–9",                               "pick a shop slot", false},
+    {"F, or the button beside pause",     "fast-forward: 1×, 2×, 3× and round again", false},
+    {"Escape, P",                         "pause and resume", false},
     {"F3",                                "frame statistics: frames per second, frame and busy times (mean and worst "
                                           "of the last second), steps per second, entities, particles, splats, draw "
-                                          "calls and quads"},
-    {"Alt+Return, F11",                   "fullscreen"},
+                                          "calls and quads", false},
+    {"Alt+Return, F11",                   "fullscreen", false},
 };
 
+// A file the game writes is `kept`: it lives in the state folder that the note after the
+// table names (see platform/state_folder.h for how the folder is chosen).
 static const HelpRow help_files[] = {
-    // file          what it holds
+    // file          what it holds                                                      kept
     {"assets.npak",  "the pictures, sounds and music; looked for in the working directory, then as the asset tree "
-                     "../../assets/ beside the executable, then in ../share/velderwick/ beside it"},
-    {"state.dat",    "the two volumes and the window's place, size and fullscreen state (30 bytes)"},
-    {"best.dat",     "the highest wave reached on each difficulty"},
+                     "../../assets/ beside the executable, then in ../share/velderwick/ beside it", false},
+    {"state.dat",    "the two volumes and the window's place, size and fullscreen state (30 bytes)", true},
+    {"best.dat",     "the highest wave reached on each difficulty",                        true},
+    {"run.sav",      "the saved run that Continue on the title page brings back",          true},
+    {"replays/",     "a replay of every run that ended, named after the day, time, difficulty and wave "
+                     "reached (YYYY-MM-DD_HHMM_Difficulty_waveN.vwr); it plays only in the version of the "
+                     "game that recorded it", true},
 };
 
-static const HelpRow help_files_where[] = {
-    {"", "state.dat and best.dat are kept beside the executable for a build-tree run, and in "
-         "~/.local/share/velderwick/ (or $XDG_DATA_HOME/velderwick/) for an installed game."},
+static const HelpRow help_exit_statuses[] = {
+    // status   when
+    {"0",       "the game was closed, or the help or the version was printed, or --verify found every "
+                "wave as recorded", false},
+    {"1",       "--verify found a wave whose state is not the one recorded: the line names it", false},
+    {"2",       "the command line was not understood (one line on standard error says why), or the "
+                "replay given to --verify cannot be played (one [Replay]: line says why)", false},
+    {"SIGABRT", "start-up could not go on (no window, no OpenGL 3.3): the error is shown in a message box and "
+                "on standard error, and the game aborts (a shell reports 134)", false},
 };
 
-enum Option { OPTION_UNKNOWN, OPTION_HELP, OPTION_VERSION };
+const HelpSection help_sections[] = {
+    // title          rows                 count                           column
+    {"Controls",      help_controls,       std::size(help_controls),       24},
+    {"Files",         help_files,          std::size(help_files),          16},
+    {"Exit status",   help_exit_statuses,  std::size(help_exit_statuses),  11},
+};
+const size_t help_section_count = std::size(help_sections);
 
 // ---- helpers ----
+
+// Appends to a string of `size` bytes, cutting rather than overflowing.
+static void append(char* out, size_t size, const char* text) {
+    size_t used = strlen(out);
+    if (used + 1 < size) snprintf(out + used, size - used, "%s", text);
+}
 
 // Columns a UTF-8 text takes: its code points ("1–9" is three).
 static int columns(const char* text, size_t bytes) {
@@ -61,89 +103,162 @@ static int columns(const char* text, size_t bytes) {
 }
 
 // "  name    text", the text wrapped at word boundaries to HELP_WIDTH and indented under its
-// first line; a name too long for its column gets a line of its own.
-static void print_rows(const HelpRow* rows, size_t count, int column) {
-    for (size_t r = 0; r < count; r++) {
-        printf("  %s", rows[r].name);
-        int at = 2 + columns(rows[r].name, strlen(rows[r].name));
-        if (rows[r].name[0] && at + 2 > column) {
+// first line; a name too long for its column gets a line of its own. Without a name the text
+// is a paragraph indented by `column`.
+static void print_row(const char* name, const char* text, int column) {
+    int at = 0;
+    if (name[0]) {
+        printf("  %s", name);
+        at = 2 + columns(name, strlen(name));
+        if (at + 2 > column) {
             printf("\n");
             at = 0;
         }
-        const char* word = rows[r].text;
-        bool line_start = true;
-        while (*word) {
-            size_t length = strcspn(word, " ");
-            int width = columns(word, length);
-            if (!line_start && at + 1 + width > HELP_WIDTH) {
-                printf("\n");
-                at = 0;
-                line_start = true;
-            }
-            if (line_start) {
-                printf("%*s", column - at, "");
-                at = column;
-            } else {
-                printf(" ");
-                at++;
-            }
-            printf("%.*s", (int)length, word);
-            at += width;
-            line_start = false;
-            word += length;
-            while (*word == ' ') word++;
-        }
-        printf("\n");
     }
+    const char* word = text;
+    bool line_start = true;
+    while (*word) {
+        size_t length = strcspn(word, " ");
+        int width = columns(word, length);
+        if (!line_start && at + 1 + width > HELP_WIDTH) {
+            printf("\n");
+            at = 0;
+            line_start = true;
+        }
+        if (line_start) {
+            printf("%*s", column - at, "");
+            at = column;
+        } else {
+            printf(" ");
+            at++;
+        }
+        printf("%.*s", (int)length, word);
+        at += width;
+        line_start = false;
+        word += length;
+        while (*word == ' ') word++;
+    }
+    printf("\n");
 }
 
-static Option option_from(const char* arg) {
-    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return OPTION_HELP;
-    if (strcmp(arg, "--version") == 0 || strcmp(arg, "-v") == 0) return OPTION_VERSION;
-    return OPTION_UNKNOWN;
+// "-h, --help" or "--replay FILE": an option as the help's first column names it.
+static void option_names(const CommandOption& option, char* out, size_t size) {
+    snprintf(out, size, "%s%s%s%s%s", option.short_name ? option.short_name : "", option.short_name ? ", " : "",
+             option.long_name, option.argument ? " " : "", option.argument ? option.argument : "");
 }
 
-static void print_help() {
-    printf("VELDERWICK %s, a garden-defence game.\n\n%s\n", VERSION_TEXT, usage_line);
-    printf("Options:\n"
-           "  -h, --help       show this help and exit\n"
-           "  -v, --version    print the version and exit\n"
-           "  --replay FILE    watch a replay (.vwr) of a run\n"
-           "  --verify FILE    play a replay headless and check every wave's state against the\n"
-           "                   recording: one line, exit 0 when it matches, 1 when it does not,\n"
-           "                   2 when the file cannot be played\n"
-           "\n"
-           "Controls:\n");
-    print_rows(help_controls, std::size(help_controls), 24);
-    printf("\nFiles:\n");
-    print_rows(help_files, std::size(help_files), 16);
-    print_rows(help_files_where, std::size(help_files_where), 2);
+static void print_usage(FILE* to) {
+    char synopsis[256];
+    command_line_synopsis(synopsis, sizeof synopsis);
+    fprintf(to, "Usage: velderwick %s\n", synopsis);
+}
+
+static int option_help(const char*) {
+    printf("VELDERWICK %s, %s.\n\n", VERSION_TEXT, command_line_summary);
+    print_usage(stdout);
+    printf("\n");
+    print_row("", command_line_description, 0);
+    printf("\nOptions:\n");
+    for (size_t i = 0; i < command_option_count; i++) {
+        char names[64];
+        option_names(command_options[i], names, sizeof names);
+        print_row(names, command_options[i].text, 17);
+    }
+    for (size_t s = 0; s < help_section_count; s++) {
+        const HelpSection& section = help_sections[s];
+        printf("\n%s:\n", section.title);
+        for (size_t r = 0; r < section.count; r++) print_row(section.rows[r].name, section.rows[r].text, section.column);
+        if (help_section_keeps_files(section)) {
+            char note[512];
+            command_line_kept_files_note(note, sizeof note);
+            print_row("", note, 2);
+        }
+    }
+    return 0;
+}
+
+static int option_version(const char*) {
+    printf("velderwick %s\n", VERSION_TEXT);
+    return 0;
+}
+
+const char* command_line_replay;
+int (*command_line_verify)(const char* file);
+
+static int option_replay(const char* file) {
+    command_line_replay = file;
+    return COMMAND_LINE_START_GAME;
+}
+
+static int option_verify(const char* file) { return command_line_verify ? command_line_verify(file) : 2; }
+
+static const CommandOption* option_find(const char* arg) {
+    for (size_t i = 0; i < command_option_count; i++) {
+        const CommandOption& option = command_options[i];
+        if (strcmp(arg, option.long_name) == 0 || (option.short_name && strcmp(arg, option.short_name) == 0))
+            return &option;
+    }
+    return nullptr;
 }
 
 // ---- public calls ----
 
-const char* command_line_replay;
+void command_line_synopsis(char* out, size_t size) {
+    snprintf(out, size, "[");
+    for (size_t i = 0; i < command_option_count; i++) {
+        if (i > 0) append(out, size, " | ");
+        append(out, size, command_options[i].long_name);
+        if (command_options[i].argument) {
+            append(out, size, " ");
+            append(out, size, command_options[i].argument);
+        }
+    }
+    append(out, size, "]");
+}
+
+bool help_section_keeps_files(const HelpSection& section) {
+    for (size_t r = 0; r < section.count; r++)
+        if (section.rows[r].kept) return true;
+    return false;
+}
+
+void command_line_kept_files_note(char* out, size_t size) {
+    snprintf(out, size, "%s", "");
+    size_t kept = 0, written = 0;
+    for (const HelpRow& row : help_files) kept += row.kept;
+    for (const HelpRow& row : help_files) {
+        if (!row.kept) continue;
+        written++;
+        append(out, size, row.name);
+        append(out, size, written + 1 < kept ? ", " : written + 1 == kept ? " and " : "");
+    }
+    append(out, size, kept > 1 ? " are" : " is");
+    append(out, size,
+           " kept beside the executable for a build-tree run, and in ~/.local/share/velderwick/ (or "
+           "$XDG_DATA_HOME/velderwick/) for an installed game, one whose pack is at "
+           "../share/velderwick/assets.npak beside the executable.");
+}
 
 int command_line_handle(int argc, char** argv) {
     if (argc < 2) return COMMAND_LINE_START_GAME;
-    bool verify = strcmp(argv[1], "--verify") == 0, replay = strcmp(argv[1], "--replay") == 0;
-    if (verify || replay) {  // each takes one file
-        if (argc != 3) {
-            fprintf(stderr, "velderwick: %s takes one replay file\n%s", argv[1], usage_line);
-            return 2;
-        }
-        if (verify) return replay_verify(argv[2]);
-        command_line_replay = argv[2];
-        return COMMAND_LINE_START_GAME;
-    }
-    Option option = option_from(argv[1]);
-    // One option at most: an argument after it is reported, never silently ignored.
-    const char* bad = option == OPTION_UNKNOWN ? argv[1] : argc > 2 ? argv[2] : nullptr;
-    if (bad) {
-        fprintf(stderr, "velderwick: unknown option '%s'\n%s", bad, usage_line);
+    const CommandOption* option = option_find(argv[1]);
+    if (!option) {
+        fprintf(stderr, "velderwick: unknown option '%s'\n", argv[1]);
+        print_usage(stderr);
         return 2;
     }
-    if (option == OPTION_HELP) print_help();
-    else printf("velderwick %s\n", VERSION_TEXT);
-    return 0;
+    const char* argument = option->argument ? (argc > 2 ? argv[2] : nullptr) : nullptr;
+    if (option->argument && !argument) {
+        fprintf(stderr, "velderwick: option '%s' needs a %s\n", argv[1], option->argument);
+        print_usage(stderr);
+        return 2;
+    }
+    // One option at most: an argument after it is reported, never silently ignored.
+    int used = option->argument ? 3 : 2;
+    if (argc > used) {
+        fprintf(stderr, "velderwick: unknown option '%s'\n", argv[used]);
+        print_usage(stderr);
+        return 2;
+    }
+    return option->run(argument);
 }

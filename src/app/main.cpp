@@ -3,12 +3,14 @@
 #define SDL_MAIN_HANDLED
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/replay_verify.h"
 #include "platform/best_waves.h"
 #include "platform/window_state.h"
 #include "screens/game_screen.h"
 #include "screens/saved_run.h"
 
 int main(int argc, char** argv) {
+    command_line_verify = replay_verify;
     int status = command_line_handle(argc, argv);
     if (status != COMMAND_LINE_START_GAME) return status;
     SDL_SetMainReady();
