@@ -107,10 +107,10 @@ Rect run_summary_chart_rect(int32_t i) {
 }
 
 // The plotting area inside a panel: room for the title above and the axis labels left and below.
-static Rect plot_area(Rect panel) {
+static Rect plot_area(Rect panel, int32_t label_rows = 1) {
     float left = PAD + text_w("00,000", LABEL_SIZE) + 8;
-    float top = PAD + ascent(HEADING_SIZE) + 12;
-    float bottom = PAD + ascent(LABEL_SIZE) + 10;
+    float top = PAD + ascent(HEADING_SIZE) + 12 + ascent(LABEL_SIZE);  // room for a value over the tallest bar
+    float bottom = PAD + (ascent(LABEL_SIZE) + 6) * (float)label_rows + 4;
     return Rect{panel.x + left, panel.y + top, panel.w - left - PAD, panel.h - top - bottom};
 }
 
@@ -182,14 +182,15 @@ static void line_chart(int32_t which) {
     }
 }
 
-// Bars with their value above and their name below.
+// Bars with their value above and their name below; names that would touch the one before
+// drop to a second row.
 static void bar_chart(int32_t which, const char* title, const int32_t* values, const char* const* names, int32_t n,
                       const Color& colour) {
     Rect panel = run_summary_chart_rect(which);
     int32_t most = 1;
     for (int32_t i = 0; i < n; i++) most = std::max(most, values[i]);
     int32_t top = nice_top(most);
-    Rect plot = plot_area(panel);
+    Rect plot = plot_area(panel, 2);
     panel_frame(panel, title, plot, top);
     if (n == 0) {
         centred("Nothing yet", plot.x + plot.w / 2, plot.y + plot.h / 2, LABEL_SIZE, AXIS);
@@ -197,7 +198,7 @@ static void bar_chart(int32_t which, const char* title, const int32_t* values, c
     }
     float pitch = plot.w / (float)n, bar = std::max(2.0f, pitch * 0.7f);
     float label_y = plot.y + plot.h + 6 + ascent(LABEL_SIZE);
-    float last_label = -1e9f;
+    float last_label = -1e9f, last_second = -1e9f;
     for (int32_t i = 0; i < n; i++) {
         float cx = plot.x + pitch * ((float)i + 0.5f);
         float bh = plot.h * (float)std::max(values[i], 0) / (float)top;
@@ -209,6 +210,9 @@ static void bar_chart(int32_t which, const char* title, const int32_t* values, c
         if (cx - tw / 2 > last_label + 6) {
             centred(names[i], cx, label_y, LABEL_SIZE, AXIS);
             last_label = cx + tw / 2;
+        } else if (cx - tw / 2 > last_second + 6) {
+            centred(names[i], cx, label_y + ascent(LABEL_SIZE) + 6, LABEL_SIZE, AXIS);
+            last_second = cx + tw / 2;
         }
     }
 }
