@@ -22,6 +22,8 @@
 #include "render/renderer.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
+#include "screens/replay_view.h"
+#include "screens/run_summary.h"
 
 SDL_GLContext gl_context;
 // Both well above anything a load or a frame asks for: see startup().
@@ -33,6 +35,8 @@ static void draw_active_screen() {
     switch (active_screen) {
     case ScreenMenu: menu_draw(); break;
     case ScreenGame: game_draw(); break;
+    case ScreenReplay: replay_view_draw(); break;
+    case ScreenSummary: run_summary_draw(); break;
     default: break;
     }
 }

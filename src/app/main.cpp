@@ -7,6 +7,8 @@
 #include "platform/best_waves.h"
 #include "platform/window_state.h"
 #include "screens/game_screen.h"
+#include "screens/menu.h"
+#include "screens/replay_view.h"
 #include "screens/saved_run.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
     saved_run_probe();           // what "Continue" offers
     game_screen.autosave = true;  // the real game keeps its run; tests and tools ask for it
     game_screen.record_replays = true;  // and every run's replay
+    if (command_line_replay) {  // watched at once; the title page (without its intro) when left
+        menu_skip_intro();
+        replay_view_open_file(command_line_replay, ScreenMenu);
+    }
     while (App.running) run_frame();
     game_save_on_exit();         // closing the window (or SIGTERM/SIGINT, which SDL turns into a quit)
     save_window_state();

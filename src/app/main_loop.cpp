@@ -15,6 +15,8 @@
 #include "render/frame.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
+#include "screens/replay_view.h"
+#include "screens/run_summary.h"
 
 struct LoopState {
     float accumulator;      // real seconds not yet consumed by steps
@@ -55,9 +57,17 @@ static void handle_event(const SDL_Event& e) {
 
 void apply_requested_screen() {
     if (requested_screen == active_screen) return;
+    ScreenId from = active_screen;
     active_screen = requested_screen;
-    if (active_screen != ScreenGame) game_speed_reset();
-    play_music_looping(load_music(active_screen == ScreenMenu ? "menu.ogg" : "garden.ogg", nullptr, nullptr));
+    if (active_screen == ScreenMenu) {
+        game_speed_reset();
+        play_music_looping(load_music("menu.ogg", nullptr, nullptr));
+    } else if (active_screen == ScreenGame) {
+        // Back from a replay or a summary to a game that had ended: its silence, not a new piece.
+        if (game_screen.game_over && from != ScreenMenu) stop_music();
+        else play_music_looping(load_music("garden.ogg", nullptr, nullptr));
+    }
+    // The viewer starts the replay's own music; the summary keeps whatever plays.
 }
 
 static void run_step(float dt) {
@@ -66,7 +76,9 @@ static void run_step(float dt) {
     apply_requested_screen();
     cursor_reset();
     if (active_screen == ScreenMenu) menu_update(dt);
-    else game_update(dt);
+    else if (active_screen == ScreenGame) game_update(dt);
+    else if (active_screen == ScreenReplay) replay_view_update(dt);
+    else run_summary_update(dt);
     input_end_step();
     App.step_count++;
 }

@@ -8,7 +8,9 @@
 #include "app/app.h"
 
 // A step's screen switch: a request differing from the active screen makes it active and
-// starts its music ("menu.ogg" or "garden.ogg") from the beginning; the same screen changes nothing.
+// starts its music ("menu.ogg" or "garden.ogg") from the beginning, except that a game that had
+// ended comes back silent; the replay viewer and the summary start (or keep) their own. The
+// same screen changes nothing.
 void apply_requested_screen();
 
 // Runs `step` for every whole dt of real time in the accumulator (taking it out), as many

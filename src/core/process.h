@@ -43,7 +43,8 @@ struct InStep {
 
 // ---- top-level screens ----
 
-enum ScreenId : int32_t { ScreenMenu = 0, ScreenGame = 1 };
+// ScreenReplay: a recorded run watched again; ScreenSummary: a run's charts.
+enum ScreenId : int32_t { ScreenMenu = 0, ScreenGame = 1, ScreenReplay = 2, ScreenSummary = 3 };
 
 extern ScreenId active_screen;     // whose update and drawing run
 extern ScreenId requested_screen;  // written by screens; applied at the start of the next step

@@ -31,6 +31,8 @@
 #include "screens/field_draw.h"
 #include "screens/hud.h"
 #include "screens/replay_file.h"
+#include "screens/replay_view.h"
+#include "screens/run_summary.h"
 #include "screens/saved_run.h"
 #include "screens/ui.h"
 
@@ -291,6 +293,8 @@ static void autosave_update() {
     saved_run_save();
 }
 
+static bool game_over_replay_clicked(int32_t i);  // with the overlay's drawing, which shares its boxes
+
 void game_update(float dt) {
     InStep in_step;
     if (game_screen.restore_music) {  // after the switch to this screen started the garden piece
@@ -304,6 +308,10 @@ void game_update(float dt) {
             play_music_looping(load_music("garden.ogg", nullptr, nullptr));
         }
         if (ui_text_button_window("Menu", -1.0f, 35, true)) requested_screen = ScreenMenu;
+        if (game_over_replay_offered()) {
+            if (game_over_replay_clicked(0)) replay_view_open(&replay_record, ScreenGame);
+            else if (game_over_replay_clicked(1)) run_summary_open(&replay_record, nullptr, ScreenGame);
+        }
         return;
     }
 
@@ -348,7 +356,7 @@ void game_simulate_step(float dt) {
 
 // ---- draw ----
 
-static void draw_banner() {
+void game_banner_draw() {
     const Banner& b = game_screen.banner;
     if (b.text.length == 0 || game_screen.paused || !ui.font) return;
     font_set_size(ui.font, (uint32_t)(ui_scale * 20.0f));
@@ -374,11 +382,9 @@ static void draw_pause_overlay() {
     ui_toggle_icon_draw(FULLSCREEN_CELL, full.x, full.y, App.fullscreen);
 }
 
-static void draw_game_over_overlay() {
+void game_over_picture_draw() {
     ui_dim_overlay_draw();
     ui_text_button_draw_window("GAME OVER!", 0.4f, 100, false);
-    ui_text_button_draw_window("Retry", 0.7f, 40, true);
-    ui_text_button_draw_window("Menu", -1.0f, 35, true);
     float w, h;
     ui_window_size(&w, &h);
     Texture__Type* hud = load_texture("hud.png", nullptr, nullptr);
@@ -396,10 +402,65 @@ static void draw_game_over_overlay() {
     }
 }
 
+// "Watch replay" and "Summary" side by side in the bottom band, under "Retry" and "Menu",
+// which keep their places. Offered only for a run whose record has ended (the real game
+// records every run; tests and runs continued without a record have none).
+static const char* const GAME_OVER_REPLAY_LABELS[GAME_OVER_REPLAY_BUTTONS] = {"Watch replay", "Summary"};
+static const uint32_t GAME_OVER_REPLAY_FONT_SIZE = 30;
+static const float GAME_OVER_REPLAY_Y = 0.93f;  // baseline, fraction of the window height
+static const float GAME_OVER_REPLAY_GAP = 64.0f;
+
+bool game_over_replay_offered() {
+    return game_screen.record_replays && !replay_record.recording && replay_record.lines.count >= 2 &&
+           replay_record.keyframes.count > 0;
+}
+
+UiTextBox game_over_replay_box(int32_t i) {
+    float w, h;
+    ui_window_size(&w, &h);
+    if (!ui.font) return UiTextBox{};
+    font_set_size(ui.font, GAME_OVER_REPLAY_FONT_SIZE);
+    UiTextBox boxes[GAME_OVER_REPLAY_BUTTONS];
+    float total = GAME_OVER_REPLAY_GAP * (GAME_OVER_REPLAY_BUTTONS - 1);
+    for (int32_t k = 0; k < GAME_OVER_REPLAY_BUTTONS; k++) {
+        WideText text = text_to_wide(GAME_OVER_REPLAY_LABELS[k]);
+        boxes[k].w = text_width(ui.font, text, -1);
+        boxes[k].h = text_height(ui.font, GAME_OVER_REPLAY_LABELS[k], -1);
+        free(text);
+        total += boxes[k].w;
+    }
+    float x = (w - total) / 2;
+    for (int32_t k = 0; k < i; k++) x += boxes[k].w + GAME_OVER_REPLAY_GAP;
+    return UiTextBox{x, GAME_OVER_REPLAY_Y * h, boxes[i].w, boxes[i].h};
+}
+
+static bool game_over_replay_clicked(int32_t i) {
+    UiTextBox b = game_over_replay_box(i);
+    if (!ui_mouse_clicked_in(b.x, b.y - b.h, b.x + b.w, b.y)) return false;
+    ui_play_click();
+    return true;
+}
+
+static void draw_game_over_overlay() {
+    game_over_picture_draw();
+    ui_text_button_draw_window("Retry", 0.7f, 40, true);
+    ui_text_button_draw_window("Menu", -1.0f, 35, true);
+    if (!game_over_replay_offered() || !ui.font) return;
+    for (int32_t i = 0; i < GAME_OVER_REPLAY_BUTTONS; i++) {
+        UiTextBox b = game_over_replay_box(i);
+        bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
+        font_set_size(ui.font, GAME_OVER_REPLAY_FONT_SIZE);
+        WideText text = text_to_wide(GAME_OVER_REPLAY_LABELS[i]);
+        text_draw(ui.font, b.x + 4, b.y + 4, text, &ui_black, false);
+        text_draw(ui.font, b.x, b.y, text, hover ? &ui_yellow : &ui_white, false);
+        free(text);
+    }
+}
+
 void game_draw() {
     field_draw();
     hud_draw();
-    draw_banner();
+    game_banner_draw();
     if (game_screen.paused) draw_pause_overlay();
     if (game_screen.game_over) draw_game_over_overlay();
 }

@@ -8,6 +8,7 @@
 
 #include "core/containers.h"
 #include "render/renderer.h"
+#include "screens/ui.h"
 
 struct Sound__Type;
 struct Texture__Type;
@@ -75,6 +76,10 @@ void game_update(float dt);  // the fixed order of one step while ScreenGame is 
 void game_simulate_step(float dt);
 void game_pause_update();    // Escape / P and the pause overlay's buttons and toggles
 void game_draw();            // field, HUD, banner, overlays
+void game_banner_draw();      // the banner across the top (hidden while paused); the replay viewer draws it too
+// The game-over picture without its buttons: the dimming, "GAME OVER!", the wave and kill
+// badges and "New best!" when the run beat the record. Also the end of a replay.
+void game_over_picture_draw();
 // Fixed steps to run for each step of real time: the chosen speed while a game runs (not paused,
 // not over), else 1. Every step is the same 1/60 s step, so a game at 3x is the 1x game sooner.
 int32_t game_steps_per_tick();
@@ -98,3 +103,9 @@ void show_banner(const char* text, Color colour, const char* sound);
 // ---- layout shared by update and draw ----
 
 Vec2 game_toggle_centre(int32_t k);  // pause overlay toggles: k = 0 music, 1 sound, 2 fullscreen
+
+// "Watch replay" and "Summary" on the game-over overlay: offered when the run that just ended
+// has a record; their text boxes (baseline y), side by side under "Retry" and "Menu".
+enum { GAME_OVER_REPLAY_BUTTONS = 2 };
+bool game_over_replay_offered();
+UiTextBox game_over_replay_box(int32_t i);  // 0 "Watch replay", 1 "Summary"

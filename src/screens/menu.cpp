@@ -532,6 +532,13 @@ void menu_start_intro() {
     menu.intro_stage = 0;
 }
 
+void menu_skip_intro() {
+    menu.intro_progress = menu.previous_progress = 1.0f;
+    menu.layer_offsets[1] = menu.layer_offsets[2] = 0.0f;
+    menu.intro_stage = 2;
+    menu.page = MENU_TITLE;
+}
+
 void menu_update(float dt) {
     InStep in_step;
     ui_update_menu_frame();

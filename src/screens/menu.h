@@ -60,6 +60,7 @@ extern OpenUrlFn menu_open_url_hook;
 void menu_load_assets();  // start-up; ends by loading the game's assets
 void menu_startup_textures(Array<const char*>* out);  // the pictures menu_load_assets loads, in its order
 void menu_start_intro();  // title page, art outside the page, intro from the beginning (part of the above)
+void menu_skip_intro();   // straight to the title page (a replay opened from the command line)
 void menu_update(float dt);
 // A digest of everything the menu's next frame shows (pages, intro, hover, pointer, volumes,
 // window). The main loop compares it with the last drawn frame's to skip redrawing an idle
