@@ -29,6 +29,7 @@
 #include "render/frame.h"
 #include "render/text.h"
 #include "screens/game_screen.h"
+#include "screens/replays_page.h"
 #include "screens/saved_run.h"
 #include "screens/ui.h"
 
@@ -243,6 +244,10 @@ static void title_update(float) {
         menu.tutorial_page = 0;
     }
     if (clicked[TITLE_CREDITS]) menu.page = MENU_CREDITS;
+    if (replays_entry_clicked()) {
+        replays_page_open();
+        menu.page = MENU_REPLAYS;
+    }
     if (clicked[TITLE_EXIT] || key_pressed(KEY_ESCAPE)) App.running = false;
 
     ui_settings_toggles(toggles_right_x(), toggles_y());
@@ -271,6 +276,7 @@ static void title_draw() {
     }
 
     for (const TitleButton& b : title_buttons) ui_text_button_draw(b.label, b.y_fraction, b.font_size, true);
+    replays_entry_draw();
     String label = {};
     if (continue_label(&label)) ui_text_button_draw(label.c_str(), CONTINUE_Y, CONTINUE_FONT_SIZE, true);
     label.free();
@@ -449,6 +455,22 @@ static void abandon_update(float) {
     }
 }
 
+// ---- replays ----
+
+static void replays_update(float) {
+    bool left = replays_page_update();
+    if (menu.page != MENU_REPLAYS) return;
+    if (ui_icon_button(back_x(), back_y()) || left) {
+        replays_page_close();
+        menu.page = MENU_TITLE;
+    }
+}
+
+static void replays_draw() {
+    replays_page_draw();
+    back_button_draw();
+}
+
 static void abandon_draw() {
     ui_text_button_draw("Abandon the saved run?", 0.4f, 70, false);
     ui_text_button_draw("Yes, start anew", 0.7f, 40, true);
@@ -486,8 +508,9 @@ static const MenuPageRoutines menu_pages[] = {
     {credits_update,      credits_draw},     // MENU_CREDITS
     {difficulty_update,   difficulty_draw},  // MENU_DIFFICULTY
     {abandon_update,      abandon_draw},     // MENU_ABANDON
+    {replays_update,      replays_draw},     // MENU_REPLAYS
 };
-static_assert(std::size(menu_pages) == MENU_ABANDON + 1);
+static_assert(std::size(menu_pages) == MENU_REPLAYS + 1);
 
 // ---- public calls ----
 
@@ -551,7 +574,7 @@ void menu_update(float dt) {
             return;
         }
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_ABANDON) menu_pages[menu.page].update(dt);
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_REPLAYS) menu_pages[menu.page].update(dt);
 }
 
 uint64_t menu_frame_digest() {
@@ -598,5 +621,5 @@ void menu_draw() {
         const Color dim = {0.0f, 0.0f, 0.0f, 0.6f};
         draw_rect(0.0f, 0.0f, ww, wh, &dim);
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_ABANDON) menu_pages[menu.page].draw();
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_REPLAYS) menu_pages[menu.page].draw();
 }

@@ -18,6 +18,7 @@ enum MenuPage : int32_t {
     MENU_CREDITS = 2,
     MENU_DIFFICULTY = 3,
     MENU_ABANDON = 4,  // "Abandon the saved run?" before a new game replaces it
+    MENU_REPLAYS = 5,  // every replay kept, newest first (screens/replays_page.h)
 };
 
 enum { MENU_TUTORIAL_PAGES = 9 };  // "tutorial/00.png" to "tutorial/08.png"

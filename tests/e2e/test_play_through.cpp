@@ -38,7 +38,7 @@ namespace {
 
 // Where the game's own layout puts its text buttons at 1280 x 720, measured with the real font.
 struct Layout {
-    Vec2 play, normal, resume, pause_menu;
+    Vec2 play, normal, resume, pause_menu, abandon_yes;
 };
 
 Vec2 centre_of(const UiTextBox& b) { return {b.x + b.w / 2, b.y - b.h / 2}; }
@@ -73,6 +73,8 @@ Layout measure_layout() {
     l.resume = centre_of(ui_layout_text_window("Resume", 0.65f, &pos));
     font_set_size(ui.font, 35);
     l.pause_menu = centre_of(ui_layout_text_window("Menu", -1.0f, &pos));
+    font_set_size(ui.font, 40);
+    l.abandon_yes = centre_of(ui_layout_text("Yes, start anew", 0.7f, &pos));
     release_assets();
     FT_Done_FreeType(freetype_library);
     freetype_library = nullptr;
@@ -523,6 +525,18 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     back.mean(0, 0, 1280, 150, sky);
     EXPECT_GT(sky[2], sky[0] + 20) << "back on the title page";
 
+    // A new game over the saved run ends that run: its replay is written as the new one begins.
+    game.tap(layout.play.x, layout.play.y);
+    pause_for(1.0);
+    game.tap(layout.normal.x, layout.normal.y);
+    pause_for(1.0);
+    game.tap(layout.abandon_yes.x, layout.abandon_yes.y);  // "Abandon the saved run?"
+    pause_for(2.0);
+    game.key("p");
+    pause_for(0.5);
+    game.click(layout.pause_menu.x, layout.pause_menu.y);
+    pause_for(1.5);
+
     game.key("Escape");  // quits from the title page
     int rc = game.wait_exit(20);
     EXPECT_EQ(rc, 0);
@@ -533,6 +547,21 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_NE(out.find("[OpenGL]: GPU Renderer"), std::string::npos);
     std::error_code ec;
     EXPECT_EQ(fs::file_size(game.exe_dir + "state.dat", ec), 30u);
+
+    // The run played through this window, its clicks, keys, sweeps, pauses and 3x included,
+    // plays again exactly in the game's own checker: every wave's state as it was.
+    std::vector<std::string> replays;
+    for (const auto& entry : fs::directory_iterator(game.exe_dir + "replays", ec))
+        if (entry.path().extension() == ".vwr") replays.push_back(entry.path().string());
+    ASSERT_EQ(replays.size(), 1u) << "the abandoned run's replay";
+    EXPECT_NE(replays[0].find("_Normal_wave"), std::string::npos) << replays[0];
+    std::string verified;
+    FILE* p = popen((game.exe_dir + "velderwick --verify '" + replays[0] + "' 2>&1").c_str(), "r");
+    char line[512];
+    while (p && fgets(line, sizeof line, p)) verified += line;
+    int status = p ? pclose(p) : -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << verified;
+    EXPECT_NE(verified.find("steps: ok"), std::string::npos) << verified;
 
     // The garden music plays throughout; the bell's ring is an effect on top of it, bright
     // where the music is not.

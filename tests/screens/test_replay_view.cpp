@@ -7,19 +7,24 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/main_loop.h"
+#include "core/difficulty.h"
 #include "core/random.h"
+#include "core/version.h"
 #include "game/level.h"
 #include "game/replay.h"
 #include "game/run_state.h"
 #include "game/waves.h"
 #include "platform/input.h"
 #include "screens/game_screen.h"
+#include "screens/menu.h"
 #include "screens/replay_view.h"
+#include "screens/replays_page.h"
 #include "screens/run_summary.h"
 #include "soak/scripted_player.h"
 #include "support/gl_window.h"
@@ -45,6 +50,7 @@ void loop_step(const uint8_t* keys, float mx, float my, uint32_t buttons, float 
     if (active_screen == ScreenGame) game_update(DT);
     else if (active_screen == ScreenReplay) replay_view_update(DT);
     else if (active_screen == ScreenSummary) run_summary_update(DT);
+    else if (active_screen == ScreenMenu) menu_update(DT);
     input_end_step();
     App.step_count++;
 }
@@ -160,10 +166,7 @@ TEST_F(ReplayView, AWaveMarkLandsOnItsKeyframe) {
     ASSERT_TRUE(replay_view_open(&run->record, ScreenGame));
     apply_requested_screen();
     for (uint32_t k : {2u, 0u, 1u}) {
-        uint64_t t0 = SDL_GetTicks64();
-        click_rect(replay_view_mark_rect(k));
-        uint64_t took = SDL_GetTicks64() - t0;
-        EXPECT_LT(took, 500u) << "jumping to wave line " << k;
+        click_rect(replay_view_mark_rect(k));  // how fast: bench/bench_replay
         // The click's own steps may have played on: compare at the keyframe.
         ASSERT_TRUE(replay_view_jump(k));
         EXPECT_EQ(replay_view.player.step, run->record.lines.items[k].step);
@@ -303,3 +306,97 @@ TEST(ReplayLength, MinutesAndHours) {
 }
 
 }  // namespace
+
+// The Replays page lists the folder newest first from heads and footers: a damaged file and a
+// folder in a file's name are listed with their reasons, another version's file with its line,
+// and neither opens; a sound one opens the viewer, which goes back to the page. Forty files
+// scroll.
+TEST_F(ReplayView, TheReplaysPageListsNewestFirstAndOpensOnlyWhatPlays) {
+    std::string folder = make_temp_dir();
+    char* saved_base = App.base_path;
+    App.base_path = &folder[0];
+    auto file_of = [&](int64_t finished) {
+        ByteWriter w = {};
+        replay_file_encode(&w, run->record, DIFFICULTY_EASY, finished);
+        std::vector<uint8_t> bytes(w.bytes.items, w.bytes.items + w.bytes.count);
+        w.bytes.free();
+        return bytes;
+    };
+    auto put = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        write_file(folder + "replays/" + name, bytes.data(), bytes.size());
+    };
+    put("b.vwr", file_of(300));
+    put("a.vwr", file_of(100));
+    put("c.vwr", file_of(200));
+    std::vector<uint8_t> cut = file_of(400);
+    cut.resize(cut.size() / 2);
+    put("cut.vwr", cut);
+    // Another version: the head's version text changed and both checksums made good again.
+    std::vector<uint8_t> other = file_of(500);
+    size_t at = 8 + 4 + 4;
+    ASSERT_EQ(memcmp(other.data() + at, VW_VERSION_TEXT, strlen(VW_VERSION_TEXT)), 0);
+    other[at + strlen(VW_VERSION_TEXT) - 1] = '9';
+    auto fnv = [](uint64_t h, const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
+        return h;
+    };
+    const size_t footer = 44, head = at + strlen(VW_VERSION_TEXT) + 4 + 4 + strlen(LEVEL_NAME);
+    uint8_t* foot = other.data() + other.size() - 12 - footer;
+    uint64_t summary = fnv(fnv(1469598103934665603ull, other.data(), head), foot, footer - 8);
+    memcpy(foot + footer - 8, &summary, 8);
+    uint64_t sum = fnv(1469598103934665603ull, other.data(), other.size() - 8);
+    memcpy(other.data() + other.size() - 8, &sum, 8);
+    put("other.vwr", other);
+    std::filesystem::create_directories(folder + "replays/folder.vwr");
+    put("notes.txt", {'h', 'i'});
+
+    menu.intro_stage = 2;
+    menu.page = MENU_REPLAYS;
+    requested_screen = active_screen = ScreenMenu;
+    replays_page_open();
+    std::vector<std::string> names;
+    for (const ReplayListEntry& e : replays_page.entries) names.push_back(e.name);
+    ASSERT_EQ(names.size(), 6u) << "every .vwr, the folder included; not the notes";
+    EXPECT_EQ(names[3], "b.vwr");
+    EXPECT_EQ(names[4], "c.vwr");
+    EXPECT_EQ(names[5], "a.vwr");
+    int damaged = 0, other_version = 0;
+    for (const ReplayListEntry& e : replays_page.entries) {
+        damaged += !e.info.valid && e.info.why[0] != 0;
+        if (e.info.valid && !e.info.this_version) {
+            other_version++;
+            EXPECT_NE(std::string(e.info.why).find("recorded with version"), std::string::npos) << e.info.why;
+        }
+    }
+    EXPECT_EQ(damaged, 2) << "the cut file and the folder";
+    EXPECT_EQ(other_version, 1);
+
+    for (int row = 0; row < 3; row++) {  // the folder, the cut file and the other version: nothing opens
+        click_rect(replays_page_row_rect(row));
+        EXPECT_EQ(requested_screen, ScreenMenu) << "row " << row << ": " << replays_page.entries[(u64)row].name;
+    }
+    click_rect(replays_page_row_rect(3));
+    apply_requested_screen();
+    ASSERT_EQ(active_screen, ScreenReplay);
+    EXPECT_STREQ(replay_view.name, (folder + "replays/b.vwr").c_str());
+    press_key(SDL_SCANCODE_ESCAPE);
+    apply_requested_screen();
+    EXPECT_EQ(active_screen, ScreenMenu);
+    EXPECT_EQ(menu.page, MENU_REPLAYS) << "back on the page it was opened from";
+
+    for (int i = 0; i < 40; i++) put("many_" + std::to_string(i) + ".vwr", file_of(1000 + i));
+    replays_page_open();
+    int32_t visible = replays_page_visible_rows();
+    ASSERT_GT(46, visible);
+    press_key(SDL_SCANCODE_END);
+    EXPECT_EQ(replays_page.first, 46 - visible);
+    loop_step(nullptr, 640, 300, 0, 0, 0, 1.0f);  // the wheel up: three rows back
+    EXPECT_EQ(replays_page.first, 46 - visible - 3);
+    press_key(SDL_SCANCODE_HOME);
+    EXPECT_EQ(replays_page.first, 0);
+
+    press_key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(menu.page, MENU_TITLE);
+    EXPECT_EQ(replays_page.entries.count, 0u);
+    App.base_path = saved_base;
+}

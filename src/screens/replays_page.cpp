@@ -1,0 +1,212 @@
+// The Replays page and its entry on the title page.
+#include "screens/replays_page.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/process.h"
+#include "platform/input.h"
+#include "platform/state_folder.h"
+#include "render/draw.h"
+#include "render/font.h"
+#include "render/text.h"
+#include "screens/run_summary.h"
+
+ReplaysPageState replays_page;
+static FreeAtExit<Array<ReplayListEntry>> free_entries{&replays_page.entries};
+
+static const char* const DIFFICULTY_WORDS[] = {"Easy", "Normal", "Hard"};
+static const char* const ENTRY_LABEL = "Replays";
+static const char* const SUMMARY_LABEL = "Summary";
+enum : uint32_t { ENTRY_FONT_SIZE = 30, TITLE_FONT_SIZE = 50, ROW_FONT_SIZE = 30 };
+// The page's rows, in 1280 x 720 page units (scaled with the menu frame).
+static const float LIST_TOP = 150.0f, LIST_BOTTOM_MARGIN = 40.0f, ROW_HEIGHT = 44.0f, LIST_LEFT = 110.0f,
+                   LIST_RIGHT = 1170.0f;
+static const Color GREY = {0.65f, 0.65f, 0.65f, 1.0f};
+static const Color ROW_BAND = {0.0f, 0.0f, 0.0f, 0.35f};
+
+// ---- text ----
+
+static float width_of(const char* text) {
+    WideText wide = text_to_wide(text);
+    float w = text_width(ui.font, wide, -1);
+    free(wide);
+    return w;
+}
+
+static void draw_text(const char* text, float x, float y, const Color& colour) {
+    WideText wide = text_to_wide(text);
+    float shadow = 3.0f * menu_frame.scale;
+    text_draw(ui.font, x + shadow, y + shadow, wide, &ui_black, false);
+    text_draw(ui.font, x, y, wide, &colour, false);
+    free(wide);
+}
+
+// ---- the title page's entry ----
+
+UiTextBox replays_entry_box() {
+    if (!ui.font) return UiTextBox{};
+    font_set_size(ui.font, ENTRY_FONT_SIZE);
+    SizeMetrics m = font_metrics(ui.font);
+    float h = m.ascender - m.descender;
+    return UiTextBox{menu_frame.x + 10.0f, menu_frame.y + 30.0f + h, width_of(ENTRY_LABEL), h};
+}
+
+bool replays_entry_clicked() {
+    UiTextBox b = replays_entry_box();
+    if (!ui_mouse_clicked_in(b.x, b.y - b.h, b.x + b.w, b.y)) return false;
+    ui_play_click();
+    return true;
+}
+
+void replays_entry_draw() {
+    if (!ui.font) return;
+    UiTextBox b = replays_entry_box();
+    bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
+    font_set_size(ui.font, ENTRY_FONT_SIZE);
+    draw_text(ENTRY_LABEL, b.x, b.y, hover ? ui_yellow : ui_white);
+}
+
+// ---- layout ----
+
+static float page_x(float x) { return menu_frame.x + x * menu_frame.scale; }
+static float page_y(float y) { return menu_frame.y + y * menu_frame.scale; }
+
+int32_t replays_page_visible_rows() {
+    int32_t n = (int32_t)((720.0f - LIST_BOTTOM_MARGIN - LIST_TOP) / ROW_HEIGHT);
+    return n > 1 ? n : 1;
+}
+
+Rect replays_page_row_rect(int32_t row) {
+    float s = menu_frame.scale;
+    return Rect{page_x(LIST_LEFT), page_y(LIST_TOP + ROW_HEIGHT * (float)row), (LIST_RIGHT - LIST_LEFT) * s,
+                (ROW_HEIGHT - 4.0f) * s};
+}
+
+Rect replays_page_summary_rect(int32_t row) {
+    Rect r = replays_page_row_rect(row);
+    float w = ui.font ? (font_set_size(ui.font, ROW_FONT_SIZE), width_of(SUMMARY_LABEL)) : 100.0f;
+    return Rect{r.x + r.w - w - 12.0f * menu_frame.scale, r.y, w + 12.0f * menu_frame.scale, r.h};
+}
+
+static bool in_rect(const Rect& r) { return ui_mouse_in(r.x, r.y, r.x + r.w, r.y + r.h); }
+static bool clicked_in(const Rect& r) { return ui_mouse_clicked_in(r.x, r.y, r.x + r.w, r.y + r.h); }
+
+// A row can be watched when its file is sound and of this very version.
+static bool playable(const ReplayListEntry& e) { return e.info.valid && e.info.this_version; }
+
+// ---- the page ----
+
+void replays_page_open() {
+    char folder[STATE_PATH_BYTES];
+    replays_page.entries.count = 0;
+    replays_page.first = 0;
+    if (replay_folder(folder, sizeof folder)) replay_list_read(folder, &replays_page.entries);
+}
+
+void replays_page_close() {
+    replays_page.entries.free();
+    replays_page.first = 0;
+}
+
+static void scroll_by(int32_t rows) {
+    int32_t last = (int32_t)replays_page.entries.count - replays_page_visible_rows();
+    int32_t first = replays_page.first + rows;
+    replays_page.first = first > last ? last : first;
+    if (replays_page.first < 0) replays_page.first = 0;
+}
+
+bool replays_page_update() {
+    int32_t visible = replays_page_visible_rows();
+    if (Input.wheel_y != 0.0f) scroll_by(Input.wheel_y > 0 ? -3 : 3);
+    if (key_pressed(KEY_UP)) scroll_by(-1);
+    if (key_pressed(KEY_DOWN)) scroll_by(1);
+    if (key_pressed(KEY_HOME)) scroll_by(-(int32_t)replays_page.entries.count);
+    if (key_pressed(KEY_END)) scroll_by((int32_t)replays_page.entries.count);
+    for (int32_t row = 0; row < visible; row++) {
+        int32_t i = replays_page.first + row;
+        if (i >= (int32_t)replays_page.entries.count) break;
+        const ReplayListEntry& e = replays_page.entries[(u64)i];
+        if (!playable(e)) continue;
+        if (clicked_in(replays_page_summary_rect(row))) {
+            ui_play_click();
+            run_summary_open_file(e.path, ScreenMenu);
+            return false;
+        }
+        if (clicked_in(replays_page_row_rect(row))) {
+            ui_play_click();
+            replay_view_open_file(e.path, ScreenMenu);
+            return false;
+        }
+    }
+    return key_pressed(KEY_ESCAPE);
+}
+
+// "2026-12-17 07:23  Normal  wave 12  41:23" in columns, or the file's name and its trouble.
+static void draw_row(const ReplayListEntry& e, const Rect& r, bool hover) {
+    float s = menu_frame.scale;
+    float baseline = r.y + r.h - 10.0f * s;
+    draw_rect(r.x, r.y, r.w, r.h, &ROW_BAND);
+    if (!e.info.valid) {
+        char text[400];
+        snprintf(text, sizeof text, "%s: %s", e.name, e.info.why);
+        draw_text(text, r.x + 12.0f * s, baseline, GREY);
+        return;
+    }
+    const Color& colour = !e.info.this_version ? GREY : hover ? ui_yellow : ui_white;
+    char date[32] = "";
+    time_t when = (time_t)e.info.finished;
+    struct tm local;
+    if (localtime_r(&when, &local)) strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    char wave[24], length[24];
+    snprintf(wave, sizeof wave, "wave %d", e.info.wave);
+    replay_length_text(e.info.steps, length, sizeof length);
+    const char* difficulty = e.info.difficulty >= 0 && e.info.difficulty < 3 ? DIFFICULTY_WORDS[e.info.difficulty] : "?";
+    struct Column {
+        const char* text;
+        float x;  // page units from the row's left
+    } columns[] = {{date, 12.0f}, {difficulty, 300.0f}, {wave, 450.0f}, {length, 600.0f}};
+    for (const Column& c : columns) draw_text(c.text, r.x + c.x * s, baseline, colour);
+    if (!e.info.this_version) {
+        draw_text(e.info.why, r.x + 720.0f * s, baseline, GREY);
+        return;
+    }
+}
+
+void replays_page_draw() {
+    if (!ui.font) return;
+    float s = menu_frame.scale;
+    font_set_size(ui.font, TITLE_FONT_SIZE);
+    float title_w = width_of("Replays");
+    draw_text("Replays", page_x(640.0f) - title_w / 2, page_y(110.0f), ui_white);
+
+    font_set_size(ui.font, ROW_FONT_SIZE);
+    int32_t visible = replays_page_visible_rows();
+    if (replays_page.entries.count == 0) {
+        const char* none = "No replays yet: every run is kept here when it ends.";
+        draw_text(none, page_x(640.0f) - width_of(none) / 2, page_y(LIST_TOP + 60.0f), ui_white);
+        return;
+    }
+    for (int32_t row = 0; row < visible; row++) {
+        int32_t i = replays_page.first + row;
+        if (i >= (int32_t)replays_page.entries.count) break;
+        const ReplayListEntry& e = replays_page.entries[(u64)i];
+        Rect r = replays_page_row_rect(row);
+        Rect summary = replays_page_summary_rect(row);
+        bool on_summary = in_rect(summary);
+        draw_row(e, r, !on_summary && in_rect(r) && playable(e));
+        if (playable(e))
+            draw_text(SUMMARY_LABEL, summary.x, r.y + r.h - 10.0f * s, on_summary ? ui_yellow : ui_white);
+    }
+    // Where the view is in a longer list: "11-22 of 140".
+    if ((int32_t)replays_page.entries.count > visible) {
+        char where[64];
+        int32_t last = replays_page.first + visible;
+        if (last > (int32_t)replays_page.entries.count) last = (int32_t)replays_page.entries.count;
+        snprintf(where, sizeof where, "%d-%d of %llu", replays_page.first + 1, last,
+                 (unsigned long long)replays_page.entries.count);
+        draw_text(where, page_x(LIST_RIGHT) - width_of(where), page_y(110.0f), GREY);
+    }
+}
