@@ -147,20 +147,22 @@ static void line_chart(int32_t which) {
     double steps = r.steps > 0 ? (double)r.steps : 1.0;
     float label_y = plot.y + plot.h + 6 + ascent(LABEL_SIZE);
     float last_label = -1e9f;
+    // The run's length closes the axis; a wave's number never runs into it.
+    char length[32];
+    replay_length_text(r.steps, length, sizeof length);
+    float length_x = plot.x + plot.w - text_w(length, LABEL_SIZE);
     for (u64 k = 1; k + 1 < r.lines.count; k++) {
         float x = plot.x + plot.w * (float)((double)r.lines.items[k].step / steps);
         draw_rect(x, plot.y, 1, plot.h, &WAVE_LINE);
         char n[16];
         snprintf(n, sizeof n, "%d", (int)r.lines.items[k].wave + 1);
         float tw = text_w(n, LABEL_SIZE);
-        if (x - tw / 2 > last_label + 6) {
+        if (x - tw / 2 > last_label + 6 && x + tw / 2 < length_x - 6) {
             centred(n, x, label_y, LABEL_SIZE, WAVE_LABEL);
             last_label = x + tw / 2;
         }
     }
-    char length[32];
-    replay_length_text(r.steps, length, sizeof length);
-    text_at(length, plot.x + plot.w - text_w(length, LABEL_SIZE), label_y, LABEL_SIZE, AXIS);
+    text_at(length, length_x, label_y, LABEL_SIZE, AXIS);
 
     const Color& colour = money ? MONEY_COLOUR : HEALTH_COLOUR;
     Color fill = colour;

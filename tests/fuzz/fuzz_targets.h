@@ -13,6 +13,7 @@ int fuzz_pack_one(const uint8_t* data, size_t size);
 int fuzz_png_scale_one(const uint8_t* data, size_t size);
 int fuzz_state_one(const uint8_t* data, size_t size);
 int fuzz_saved_run_one(const uint8_t* data, size_t size);
+int fuzz_replay_one(const uint8_t* data, size_t size);
 
 #ifdef VW_FUZZ_ENTRY
 // UBSan recovers by default, which would let the fuzzer run on past an overflow; halting

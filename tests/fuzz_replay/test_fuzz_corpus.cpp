@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          testing::Values(FuzzTarget{"anim", fuzz_anim_one}, FuzzTarget{"level", fuzz_level_one},
                                          FuzzTarget{"pack", fuzz_pack_one},
                                          FuzzTarget{"png_scale", fuzz_png_scale_one}, FuzzTarget{"state", fuzz_state_one},
-                                         FuzzTarget{"saved_run", fuzz_saved_run_one}),
+                                         FuzzTarget{"saved_run", fuzz_saved_run_one},
+                                         FuzzTarget{"replay", fuzz_replay_one}),
                          [](const testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.name); });
 
 }  // namespace
