@@ -55,6 +55,7 @@ struct ByteReader {
 
     static ByteReader over(const uint8_t* data, size_t size) { return ByteReader{data, size, 0, false}; }
     bool take(void* out, size_t n) {
+        if (n == 0) return !failed;  // nothing to copy (an empty array has no storage)
         if (failed || n > size - at) {
             failed = true;
             memset(out, 0, n);

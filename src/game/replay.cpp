@@ -252,7 +252,11 @@ bool replay_record_read(ByteReader* r, ReplayRecord* out) {
     }
     n = r->count(8, rec.steps / REPLAY_SAMPLE_STEPS + 1);
     for (uint64_t i = 0; i < n && !r->failed; i++) rec.samples.push(ReplaySample{r->i32(), r->i32()});
-    if (rec.keyframes.count == 0 || rec.lines.count == 0 || rec.last_speed < 0 || rec.idle > rec.steps) r->fail();
+    // A sample every REPLAY_SAMPLE_STEPS steps from step 0: the steps a record claims are bound
+    // to bytes it holds, so a damaged count cannot have a player step for days.
+    if (rec.keyframes.count == 0 || rec.lines.count == 0 || rec.last_speed < 0 || rec.idle > rec.steps ||
+        rec.samples.count != rec.steps / REPLAY_SAMPLE_STEPS + 1)
+        r->fail();
     if (r->failed) {
         rec.free();
         return false;

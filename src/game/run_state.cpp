@@ -305,7 +305,8 @@ static void write_game(ByteWriter* w, bool view) {
 
 // The splats are drawn and never read by the step (a splat draws its random numbers before it
 // is stored or dropped), so they are kept as they look: the live ones only, in slot order, the
-// picture by its clip and frame, the place to a unit, the scale to 1/128, the time left to a
+// picture by its clip and frame, the place exactly (a place a fraction of a pixel off moves a
+// small splat's edge by a whole pixel at some zooms), the scale to 1/128, the time left to a
 // step and the fade to 1/255. Read back, they fill the pool from its start.
 constexpr float SPLAT_LIFE_STEPS = 60.0f, SPLAT_SCALE_STEPS = 128.0f;  // per second; per unit of scale
 constexpr uint64_t MAX_SPLAT_LIFE_STEPS = 1u << 20;  // four hours: beyond it the steps would not come back exact
@@ -318,10 +319,6 @@ struct SplatPicture {
 
 static bool same_rect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
-static int16_t to_i16(float v) {
-    float r = roundf(v);
-    return (int16_t)(r < -32767.0f ? -32767.0f : r > 32767.0f ? 32767.0f : r);
-}
 
 static void write_splats(ByteWriter* w) {
     Array<SplatPicture> pictures = {};
@@ -358,8 +355,7 @@ static void write_splats(ByteWriter* w) {
         uint32_t picture = picture_of[k++];
         if (picture == NO_CLIP) continue;
         w->varint(picture);
-        int16_t x = to_i16(d.x), y = to_i16(d.y);
-        w->put(&x, 2), w->put(&y, 2);  // little-endian hosts only, as the rest of the game's files
+        w->f32(d.x), w->f32(d.y);
         float life = d.life > 0.0f ? d.life * SPLAT_LIFE_STEPS : 0.0f;
         w->varint((uint64_t)std::min(roundf(life), (float)MAX_SPLAT_LIFE_STEPS));
         w->u8((uint8_t)std::clamp(roundf(d.alpha * 255.0f), 1.0f, 255.0f));
@@ -588,16 +584,15 @@ static void read_splats(ByteReader* r, Staging* s) {
         s->splat_clips.push(strdup(name));
         s->splat_frames.push((uint32_t)std::min<uint64_t>(r->varint(), NO_CLIP));
     }
-    uint64_t n = r->varcount(8, EFFECTS_MAX_RECORDS);
+    uint64_t n = r->varcount(12, EFFECTS_MAX_RECORDS);
     s->decals.reserve(n);
     s->decal_pictures.reserve(n);
     for (uint64_t i = 0; i < n && !r->failed; i++) {
         uint64_t picture = r->varint();
-        int16_t x, y;
-        r->take(&x, 2), r->take(&y, 2);
+        float x = r->f32(), y = r->f32();
         uint64_t life = r->varint();
         uint8_t alpha = r->u8(), scale = r->u8();
-        if (picture >= pictures || life > MAX_SPLAT_LIFE_STEPS || alpha == 0) return r->fail();
+        if (picture >= pictures || life > MAX_SPLAT_LIFE_STEPS || alpha == 0 || !finite_all({x, y})) return r->fail();
         Decal d = {};
         d.x = x, d.y = y;
         d.life = (float)life / SPLAT_LIFE_STEPS;

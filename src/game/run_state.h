@@ -2,8 +2,8 @@
 // the difficulty, the field it was built from, every entity with its clip and timers, the
 // particles, the pools' free slots and the shared random generator), written out and read
 // back bit for bit, so a run read back goes on exactly as if it had never stopped; and the
-// splats on the ground, which the step never reads, as they look (each to a unit, a step of
-// its life and 1/255 of its fade).
+// splats on the ground, which the step never reads, as they look (each in its place, its life
+// to a step, its fade to 1/255 and its size to 1/128).
 // Asset references go by name (the field's picture, each clip), never by pointer or index.
 // The screens wrap this in the saved-run file; the game layer knows nothing of files.
 #pragma once

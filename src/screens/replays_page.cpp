@@ -46,12 +46,15 @@ static void draw_text(const char* text, float x, float y, const Color& colour) {
 
 // ---- the title page's entry ----
 
+// Below the corner where the other pages have their back icon: a second click on "back" lands
+// on sky, never on this entry.
 UiTextBox replays_entry_box() {
     if (!ui.font) return UiTextBox{};
     font_set_size(ui.font, ENTRY_FONT_SIZE);
     SizeMetrics m = font_metrics(ui.font);
     float h = m.ascender - m.descender;
-    return UiTextBox{menu_frame.x + 10.0f, menu_frame.y + 30.0f + h, width_of(ENTRY_LABEL), h};
+    float below_back_icon = menu_frame.y + 1.25f * ui_icon_size();
+    return UiTextBox{menu_frame.x + 10.0f, below_back_icon + h, width_of(ENTRY_LABEL), h};
 }
 
 bool replays_entry_clicked() {

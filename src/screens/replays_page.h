@@ -3,8 +3,8 @@
 // files' heads and footers only, so a folder of thousands lists at once. A row opens the
 // viewer; its "Summary" opens the run's charts. A damaged file is listed as damaged with its
 // reason, another version's with its line; neither opens. The list scrolls (wheel, arrows,
-// Page Up/Down, Home/End). Reached from a "Replays" entry in the title page's top-left
-// corner, under the version, where nothing else stands.
+// Home/End). Reached from a "Replays" entry on the title page's left edge, below the corner
+// where the other pages put their back icon, where nothing else stands.
 #pragma once
 
 #include <cstdint>

@@ -277,14 +277,16 @@ TEST_P(SavedRunClosed, MidBattleComesBackAtTheSameStep) {
     game.tap_key("f");
     game.tap_key("f");
     game.move(REST.x, REST.y);
-    pause_for(10.0);
-    // Paused twice, two seconds of battle apart: the picture moves between steps, so the same
-    // picture is the same step.
+    // Not so long that the grunts reach the undefended tree: a lane near it brings them there
+    // in about half a minute of battle, and a lost game has no save to close on.
+    pause_for(5.0);
+    // Paused twice, a second and a half of battle apart: the picture moves between steps, so
+    // the same picture is the same step.
     game.key("Escape");
     pause_for(1.0);
     Picture earlier = game.shot(prefix + "01_paused_earlier");
     game.key("Escape");
-    pause_for(2.0);
+    pause_for(1.5);
     game.key("Escape");
     pause_for(1.0);
     Picture closed_on = game.shot(prefix + "02_paused_before_closing");

@@ -169,8 +169,8 @@ TEST_F(SavedRun, ABadFileIsRefusedWithItsReasonAndTheGameIsUntouched) {
 }
 
 // The particles come back to the bit (a tar blob in flight draws from the shared generator
-// every step), the splats as they looked: in their order, each with its picture, to a unit of
-// place, a step of life, 1/255 of fade and 1/128 of size. Read back, the state writes the very
+// every step), the splats as they looked: in their order, each with its picture and place, to
+// a step of life, 1/255 of fade and 1/128 of size. Read back, the state writes the very
 // bytes it was read from (its hash is the one written).
 TEST_F(SavedRun, ParticlesComeBackToTheBitAndSplatsAsTheyLooked) {
     add_effects();
@@ -210,8 +210,8 @@ TEST_F(SavedRun, ParticlesComeBackToTheBitAndSplatsAsTheyLooked) {
     ASSERT_EQ(decal_pool.items.count, splats.size()) << "the live splats, from the pool's start";
     for (size_t i = 0; i < splats.size(); i++) {
         const Decal &a = splats[i], &b = decal_pool.items[i];
-        EXPECT_NEAR(b.x, a.x, 0.51f) << i;
-        EXPECT_NEAR(b.y, a.y, 0.51f) << i;
+        EXPECT_EQ(b.x, a.x) << i;
+        EXPECT_EQ(b.y, a.y) << i;
         EXPECT_EQ(memcmp(&a.source, &b.source, sizeof a.source), 0) << i;
         EXPECT_NEAR(b.life, a.life > 0 ? a.life : 0.0f, 0.51f / 60.0f) << i;
         EXPECT_NEAR(b.alpha, a.alpha, 0.51f / 255.0f) << i;
