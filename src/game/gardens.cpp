@@ -21,11 +21,11 @@
 // ---- tables ----
 
 const GardenDef garden_builtins[GARDEN_BUILTIN_COUNT] = {
-    //  name          picture        seed        description
-    {"Meadow",      LEVEL_NAME,    LEVEL_SEED, "Grass all round the tree: plant wherever the fight is."},
-    {"Crossroads",  "level01.png", 918273u,    "Four grass arms over bare dirt: few spots, far apart."},
-    {"Moat",        "level02.png", 364521u,    "A ring of grass round a dirt moat: every fight is close."},
-    {"Islands",     "level03.png", 772109u,    "Grass islands in dark soil: long reach wins."},
+    //  name          picture        seed        description (one line on the chooser's card)
+    {"Meadow",      LEVEL_NAME,    LEVEL_SEED, "Grass all round: plant anywhere."},
+    {"Crossroads",  "level01.png", 918273u,    "Four grass arms: few spots, far apart."},
+    {"Moat",        "level02.png", 364521u,    "A grass ring round the tree: close fights."},
+    {"Islands",     "level03.png", 772109u,    "Grass islands in dark soil: reach wins."},
 };
 static_assert(std::size(garden_builtins) == GARDEN_BUILTIN_COUNT);
 
