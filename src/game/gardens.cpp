@@ -317,3 +317,36 @@ const char* garden_name() {
 }
 
 bool garden_is_file(const char* picture) { return picture && strchr(picture, '/') != nullptr; }
+
+bool garden_playable(const char* picture, uint32_t seed, char* why, size_t why_size) {
+    if (!garden_is_file(picture)) {
+        for (const GardenDef& def : garden_builtins)
+            if (strcmp(def.picture, picture) == 0 && def.seed == seed) return true;
+        snprintf(why, why_size, "the garden \"%s\" is not one of the game's", picture);
+        return false;
+    }
+    GardenCheck check = garden_check_file(picture, nullptr);
+    if (check.problem == GARDEN_UNREADABLE || check.problem == GARDEN_NOT_PNG) {
+        snprintf(why, why_size, "the garden \"%s\" is missing or unreadable", picture);
+        return false;
+    }
+    if (check.problem != GARDEN_OK || (uint32_t)check.hash != seed) {
+        snprintf(why, why_size, "the garden \"%s\" has changed since", picture);
+        return false;
+    }
+    return true;
+}
+
+bool gardens_choose_picture(const char* picture) {
+    if (gardens.list.count == 0) list_builtins();
+    for (u64 i = 0; i < gardens.list.count; i++)
+        if (strcmp(gardens.list[i].picture, picture) == 0) return gardens_choose((int32_t)i);
+    return garden_is_file(picture) && gardens_add_file(picture) >= 0;
+}
+
+bool garden_known(const char* picture) {
+    if (garden_is_file(picture)) return true;
+    for (const GardenDef& def : garden_builtins)
+        if (strcmp(def.picture, picture) == 0) return true;
+    return false;
+}

@@ -99,5 +99,14 @@ const char* garden_picture();
 uint32_t garden_seed();
 const char* garden_name();
 uint64_t garden_record_hash(const Garden& garden);  // its best-wave key: 0 built-in, else the picture's hash
+// Whether a run kept with `picture` and `seed` (a saved run, a replay's keyframe) can be read
+// back: a built-in picture with its own seed, or a custom file that is still there, still a good
+// garden and still the same picture (a custom garden's seed is its picture hash's low half).
+// False with the reason in `why`: "the garden \"F\" is missing", "... has changed", ...
+bool garden_playable(const char* picture, uint32_t seed, char* why, size_t why_size);
+// A built-in garden's picture name, or a custom garden's path (not yet checked).
+bool garden_known(const char* picture);
+// Makes the garden of `picture` current, adding a custom file to the list; false when it cannot be.
+bool gardens_choose_picture(const char* picture);
 // True when `picture` names a custom file rather than a built-in picture in levels/.
 bool garden_is_file(const char* picture);

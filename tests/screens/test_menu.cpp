@@ -697,6 +697,7 @@ TEST_F(GardenChooserTest, TheKeyboardMovesScrollsAndChoosesOnlyGoodGardens) {
     EXPECT_STREQ(gardens.list[0].name, "Meadow") << "the first garden comes first";
     EXPECT_EQ(garden_chooser.focused, 0);
 
+    step();  // the pointer where press leaves it, so only the focus differs below
     uint64_t drawn = menu_frame_digest();
     press(KEY_DOWN);
     EXPECT_NE(menu_frame_digest(), drawn) << "a moved focus is drawn: the idle menu is not redrawn";
