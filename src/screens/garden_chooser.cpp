@@ -36,6 +36,7 @@ static const Rect THUMB_SOURCE[TILE_TYPE_COUNT] = {
 // ---- state ----
 
 GardenChooser garden_chooser;
+const char* garden_chooser_folder;
 
 // ---- helpers ----
 
@@ -126,9 +127,9 @@ static void best_line(const Garden& g, char* out, size_t size) {
 
 void garden_chooser_open() {
     char folder[STATE_PATH_BYTES];
-    const char* state = state_folder();
+    const char* state = garden_chooser_folder ? nullptr : state_folder();
     bool have = state && snprintf(folder, sizeof folder, "%sgardens/", state) < (int)sizeof folder;
-    gardens_list(have ? folder : nullptr);
+    gardens_list(garden_chooser_folder ? garden_chooser_folder : have ? folder : nullptr);
     garden_chooser = GardenChooser{};
 }
 

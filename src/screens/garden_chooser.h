@@ -16,6 +16,9 @@ struct GardenChooser {
     int32_t first_row;   // the top row shown
 };
 extern GardenChooser garden_chooser;
+// The folder of custom gardens when set (ending in a separator); else `<state folder>/gardens/`.
+// A seam for tests, which run side by side.
+extern const char* garden_chooser_folder;
 
 // One card's place on the window (whether shown or not), and whether it is shown.
 struct ChooserCard {

@@ -663,16 +663,17 @@ static std::string level_png(int w, int h, uint32_t rgba) {
 
 class GardenChooserTest : public MenuTest {
 protected:
-    std::string folder = VW_BINARY_DIR "/bin/gardens/";
+    std::string folder = make_temp_dir();
     void SetUp() override {
         MenuTest::SetUp();
-        std::filesystem::remove_all(folder);
+        garden_chooser_folder = folder.c_str();
         std::string grass = level_png(9, 9, 0xFF3AC431u);
         for (const char* name : {"a1", "a2", "a3", "a4", "a5", "a6"}) write_file(folder + name + ".png", grass);
         write_file(folder + "broken.png", "not a picture");
     }
     void TearDown() override {
         std::filesystem::remove_all(folder);
+        garden_chooser_folder = nullptr;
         gardens_list(nullptr);
         MenuTest::TearDown();
     }
