@@ -150,10 +150,25 @@ static void option_names(const CommandOption& option, char* out, size_t size) {
              option.long_name, option.argument ? " " : "", option.argument ? option.argument : "");
 }
 
+// The synopsis wraps between options, its later lines under its first.
 static void print_usage(FILE* to) {
     char synopsis[256];
     command_line_synopsis(synopsis, sizeof synopsis);
-    fprintf(to, "Usage: velderwick %s\n", synopsis);
+    const char* lead = "Usage: velderwick ";
+    int indent = (int)strlen(lead), column = indent;
+    fputs(lead, to);
+    for (const char* part = synopsis; *part;) {
+        const char* bar = strstr(part + 1, " | ");
+        int length = bar ? (int)(bar - part) : (int)strlen(part);
+        if (column > indent && column + length > HELP_WIDTH) {
+            fprintf(to, "\n%*s", indent - 1, "");  // the part starts with its " | "'s space
+            column = indent - 1;
+        }
+        fwrite(part, 1, (size_t)length, to);
+        column += length;
+        part += length;
+    }
+    fputc('\n', to);
 }
 
 static int option_help(const char*) {
