@@ -19,6 +19,7 @@ static int option_help(const char*);
 static int option_version(const char*);
 static int option_replay(const char* file);
 static int option_verify(const char* file);
+static int option_garden(const char* file);
 
 const char* const command_line_summary = "a garden-defence game";
 
@@ -35,6 +36,8 @@ const CommandOption command_options[] = {
     {nullptr, "--verify",   "FILE",   "play the replay FILE without a window or sound, as fast as it goes, and "
                                       "print one line: its waves, kills and steps and \"ok\" when every wave's "
                                       "state is the one recorded", option_verify},
+    {nullptr, "--garden",   "FILE",   "play the garden picture FILE (a PNG, one pixel a tile, as the README "
+                                      "describes): the game opens on the difficulty page with it chosen", option_garden},
 };
 const size_t command_option_count = std::size(command_options);
 
@@ -147,10 +150,25 @@ static void option_names(const CommandOption& option, char* out, size_t size) {
              option.long_name, option.argument ? " " : "", option.argument ? option.argument : "");
 }
 
+// The synopsis wraps between options, its later lines under its first.
 static void print_usage(FILE* to) {
     char synopsis[256];
     command_line_synopsis(synopsis, sizeof synopsis);
-    fprintf(to, "Usage: velderwick %s\n", synopsis);
+    const char* lead = "Usage: velderwick ";
+    int indent = (int)strlen(lead), column = indent;
+    fputs(lead, to);
+    for (const char* part = synopsis; *part;) {
+        const char* bar = strstr(part + 1, " | ");
+        int length = bar ? (int)(bar - part) : (int)strlen(part);
+        if (column > indent && column + length > HELP_WIDTH) {
+            fprintf(to, "\n%*s", indent - 1, "");  // the part starts with its " | "'s space
+            column = indent - 1;
+        }
+        fwrite(part, 1, (size_t)length, to);
+        column += length;
+        part += length;
+    }
+    fputc('\n', to);
 }
 
 static int option_help(const char*) {
@@ -191,6 +209,13 @@ static int option_replay(const char* file) {
 }
 
 static int option_verify(const char* file) { return command_line_verify ? command_line_verify(file) : 2; }
+
+const char* command_line_garden;
+
+static int option_garden(const char* file) {
+    command_line_garden = file;
+    return COMMAND_LINE_START_GAME;
+}
 
 static const CommandOption* option_find(const char* arg) {
     for (size_t i = 0; i < command_option_count; i++) {

@@ -57,6 +57,7 @@ void command_line_kept_files_note(char* out, size_t size);
 int command_line_handle(int argc, char** argv);
 // The file `--replay FILE` named, watched once the game has started; null without the option.
 extern const char* command_line_replay;
+extern const char* command_line_garden;  // --garden FILE, or null
 // The replay checker behind --verify, set by main (it plays the game; the manual page's tool
 // builds this file alone and has none).
 extern int (*command_line_verify)(const char* file);

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/replay_verify.h"
+#include "game/gardens.h"
 #include "platform/best_waves.h"
 #include "platform/window_state.h"
 #include "screens/game_screen.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     saved_run_probe();           // what "Continue" offers
     game_screen.autosave = true;  // the real game keeps its run; tests and tools ask for it
     game_screen.record_replays = true;  // and every run's replay
+    if (command_line_garden) {  // a bad picture says why in its [Garden]: line; the title page then
+        menu_skip_intro();
+        if (gardens_add_file(command_line_garden) >= 0) menu.page = MENU_DIFFICULTY;
+    }
     if (command_line_replay) {  // watched at once; the title page (without its intro) when left
         menu_skip_intro();
         replay_view_open_file(command_line_replay, ScreenMenu);

@@ -17,6 +17,7 @@
 #include "core/process.h"
 #include "core/random.h"
 #include "game/entity.h"
+#include "game/gardens.h"
 #include "game/tools.h"
 
 // ---- constants ----
@@ -193,7 +194,22 @@ void level_build(const LevelBMP& bitmap, uint32_t seed, const TilesetSize* tiles
     if (level_reseed_hook) level_reseed_hook();
 }
 
+// A custom garden's picture, read and checked afresh from its file: the player may have
+// changed it since the list was made. A bad one gives the 0 x 0 field, with its line.
+static LevelBMP load_garden_file(const char* path) {
+    LevelBMP picture = {};
+    GardenCheck check = garden_check_file(path, &picture);
+    if (check.problem != GARDEN_OK) printf("[Garden]: %s: %s\n", path, check.message);
+    return picture;
+}
+
 void level_load(const char* name, uint32_t seed) {
+    if (garden_is_file(name)) {
+        LevelBMP picture = load_garden_file(name);
+        level_build(picture, seed, nullptr);
+        free(picture.pixels);
+        return;
+    }
     // A missing picture reads as a zeroed bitmap: the 0 x 0 field, already reported.
     LevelBMP bitmap = load_level_bitmap(name, nullptr, nullptr);
     level_build(bitmap, seed, nullptr);
@@ -215,6 +231,12 @@ void level_load_headless(const char* name, uint32_t seed) {
         free(found.owned);
         found.relative_path.free();
         found.full_path.free();
+    }
+    if (garden_is_file(name)) {
+        LevelBMP picture = load_garden_file(name);
+        level_build(picture, seed, sizes);
+        free(picture.pixels);
+        return;
     }
     level_build(load_level_bitmap(name, nullptr, nullptr), seed, sizes);
 }
@@ -245,7 +267,7 @@ void lanes_layout() {
 }
 
 int64_t game_start() {
-    if (level_load_hook) level_load_hook(LEVEL_NAME, LEVEL_SEED);
+    if (level_load_hook) level_load_hook(garden_picture(), garden_seed());  // LEVEL_NAME unless chosen
     lanes_layout();
 
     // Waves: garden phase, base scales, then the first wave is drawn and its timer set.

@@ -27,7 +27,8 @@ enum NeighbourBits : int32_t {
 };
 
 constexpr int32_t TILE_UNITS = 256;  // world units per tile side, and pixels per tileset cell
-// The garden every game is built from, and the seed its tile variants are drawn with.
+// The first garden, the default every game is built from unless another is chosen (gardens.h),
+// and the seed its tile variants are drawn with.
 inline constexpr const char* LEVEL_NAME = "level00.png";
 inline constexpr uint32_t LEVEL_SEED = 573273;
 
@@ -133,7 +134,9 @@ extern GameScreenHooks game_screen_hooks;
 // (pixels per TileType), from it: then no texture is touched, the border included, and no
 // GL context is needed.
 void level_build(const LevelBMP& bitmap, uint32_t seed, const TilesetSize* tileset_sizes);
-void level_load(const char* name, uint32_t seed);  // level_build of load_level_bitmap(name)
+// level_build of load_level_bitmap(name); a name with a separator is a custom garden's file,
+// read and checked afresh.
+void level_load(const char* name, uint32_t seed);
 // The same without a renderer: the tilesets' sizes come from their pictures' headers.
 void level_load_headless(const char* name, uint32_t seed);
 void level_free();                                 // shut-down
@@ -152,7 +155,7 @@ using ReseedFn = void (*)();
 extern LevelLoadFn level_load_hook;
 extern ReseedFn level_reseed_hook;
 
-int64_t game_start();  // new game on "level00.png"; returns the home tree's pool index
+int64_t game_start();  // new game on the current garden ("level00.png" by default); returns the home tree's pool index
 
 // ---- loader (cached by name; a null folder picks the default) ----
 

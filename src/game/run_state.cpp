@@ -22,6 +22,7 @@
 #include "core/process.h"
 #include "core/random.h"
 #include "game/entity.h"
+#include "game/gardens.h"
 #include "game/level.h"
 #include "game/tools.h"
 #include "game/waves.h"
@@ -372,8 +373,8 @@ static void write_state(ByteWriter* w, uint64_t* simulation_end, bool view) {
     w->i32(game.phase);
     w->i32(game.money);
 
-    w->text(LEVEL_NAME);
-    w->u32(LEVEL_SEED);
+    w->text(garden_picture());  // LEVEL_NAME and LEVEL_SEED on the first garden
+    w->u32(garden_seed());
     w->i32(level.width);
     w->i32(level.height);
     w->u64(tiles_hash());
@@ -738,10 +739,7 @@ bool run_state_read(ByteReader* r, char* why, size_t why_size) {
     Staging s = {};
     bool ok = parse(r, &s);
     if (!ok) snprintf(why, why_size, "the run's state is damaged");
-    if (ok && (strcmp(s.level_name, LEVEL_NAME) != 0 || s.level_seed != LEVEL_SEED)) {
-        snprintf(why, why_size, "the garden \"%s\" is not one of the game's", s.level_name);
-        ok = false;
-    }
+    ok = ok && garden_playable(s.level_name, s.level_seed, why, why_size);
     ok = ok && resolve_entity_clips(&s, why, why_size) && resolve_particle_clips(&s, why, why_size) &&
          resolve_splat_pictures(&s, why, why_size);
     auto same_field = [&] { return level.width == s.level_width && level.height == s.level_height && tiles_hash() == s.level_hash; };
@@ -756,6 +754,7 @@ bool run_state_read(ByteReader* r, char* why, size_t why_size) {
             ok = false;
         }
     }
+    if (ok) gardens_choose_picture(s.level_name);  // Retry and the next save stay on it
     if (ok) commit(&s);
     s.free();
     return ok;

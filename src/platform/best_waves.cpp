@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/bytes.h"
@@ -28,19 +29,86 @@ static uint32_t fnv1a(const uint8_t* bytes, uint64_t size) {
     return h;
 }
 
-void best_waves_encode(const uint32_t waves[DIFFICULTY_COUNT], uint8_t out[BEST_FILE_BYTES]) {
-    memcpy(out, BEST_MAGIC, 4);
-    bytes_put_u32(out + 4, BEST_FORMAT_VERSION);
-    for (int i = 0; i < DIFFICULTY_COUNT; i++) bytes_put_u32(out + 8 + 4 * i, waves[i]);
-    bytes_put_u32(out + 20, fnv1a(out, 20));
+static const uint32_t BEST_V1_VERSION = 1;
+static const uint64_t BEST_MAX_FILE_BYTES = 12 + (uint64_t)BEST_MAX_GARDENS * (1 + 63 + 8 + 4 * DIFFICULTY_COUNT) + 4;
+
+static bool same_key(const BestGarden& g, const char* name, uint64_t hash) {
+    return g.hash == hash && strcmp(g.name, name) == 0;
 }
 
-bool best_waves_decode(const uint8_t* bytes, uint64_t size, uint32_t waves[DIFFICULTY_COUNT]) {
-    if (!bytes || size != BEST_FILE_BYTES) return false;
-    if (memcmp(bytes, BEST_MAGIC, 4) != 0 || bytes_get_u32(bytes + 4) != BEST_FORMAT_VERSION) return false;
-    if (bytes_get_u32(bytes + 20) != fnv1a(bytes, 20)) return false;
-    for (int i = 0; i < DIFFICULTY_COUNT; i++) waves[i] = bytes_get_u32(bytes + 8 + 4 * i);
+static BestGarden* find_garden(Array<BestGarden>* book, const char* name, uint64_t hash) {
+    for (BestGarden& g : *book)
+        if (same_key(g, name, hash)) return &g;
+    return nullptr;
+}
+
+static const char* selected_name() { return best_waves.selected_name[0] ? best_waves.selected_name : BEST_FIRST_GARDEN; }
+
+void best_waves_encode(const Array<BestGarden>& book, Array<uint8_t>* out) {
+    out->count = 0;
+    uint8_t head[12];
+    memcpy(head, BEST_MAGIC, 4);
+    bytes_put_u32(head + 4, BEST_FORMAT_VERSION);
+    bytes_put_u32(head + 8, (uint32_t)book.count);
+    out->append_many(head, sizeof head);
+    for (u64 i = 0; i < book.count; i++) {
+        const BestGarden& g = book[i];
+        uint8_t length = (uint8_t)strnlen(g.name, BEST_NAME_BYTES - 1);
+        uint8_t entry[8 + 4 * DIFFICULTY_COUNT];
+        bytes_put_u32(entry, (uint32_t)g.hash);
+        bytes_put_u32(entry + 4, (uint32_t)(g.hash >> 32));
+        for (int d = 0; d < DIFFICULTY_COUNT; d++) bytes_put_u32(entry + 8 + 4 * d, g.wave[d]);
+        out->push(length);
+        out->append_many((const uint8_t*)g.name, length);
+        out->append_many(entry, sizeof entry);
+    }
+    uint8_t hash[4];
+    bytes_put_u32(hash, fnv1a(out->items, out->count));
+    out->append_many(hash, sizeof hash);
+}
+
+// Version 1: one garden, the first.
+static bool decode_v1(const uint8_t* bytes, uint64_t size, Array<BestGarden>* book) {
+    if (size != BEST_V1_FILE_BYTES || bytes_get_u32(bytes + 20) != fnv1a(bytes, 20)) return false;
+    BestGarden g = {};
+    snprintf(g.name, sizeof g.name, "%s", BEST_FIRST_GARDEN);
+    for (int i = 0; i < DIFFICULTY_COUNT; i++) g.wave[i] = bytes_get_u32(bytes + 8 + 4 * i);
+    book->count = 0;
+    book->push(g);
     return true;
+}
+
+bool best_waves_decode(const uint8_t* bytes, uint64_t size, Array<BestGarden>* book) {
+    if (!bytes || size < 12 + 4 || memcmp(bytes, BEST_MAGIC, 4) != 0) return false;
+    uint32_t version = bytes_get_u32(bytes + 4);
+    if (version == BEST_V1_VERSION) return decode_v1(bytes, size, book);
+    if (version != BEST_FORMAT_VERSION || bytes_get_u32(bytes + size - 4) != fnv1a(bytes, size - 4)) return false;
+    uint32_t count = bytes_get_u32(bytes + 8);
+    if (count > BEST_MAX_GARDENS) return false;
+    Array<BestGarden> read = {};
+    uint64_t at = 12, end = size - 4;
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < count; i++) {
+        uint64_t length = at < end ? bytes[at] : 0;
+        ok = length >= 1 && length < BEST_NAME_BYTES && end - at >= 1 + length + 8 + 4 * DIFFICULTY_COUNT;
+        if (!ok) break;
+        BestGarden g = {};
+        memcpy(g.name, bytes + at + 1, length);
+        ok = strlen(g.name) == length && !find_garden(&read, g.name, bytes_get_u64(bytes + at + 1 + length));
+        at += 1 + length;
+        g.hash = bytes_get_u64(bytes + at);
+        for (int d = 0; d < DIFFICULTY_COUNT; d++) g.wave[d] = bytes_get_u32(bytes + at + 8 + 4 * d);
+        at += 8 + 4 * DIFFICULTY_COUNT;
+        read.push(g);
+    }
+    ok = ok && at == end;
+    if (ok) {
+        book->free();
+        *book = read;
+    } else {
+        read.free();
+    }
+    return ok;
 }
 
 // Up to `capacity` bytes, or -1 for a read error.
@@ -56,31 +124,39 @@ static int64_t read_up_to(int fd, uint8_t* out, uint64_t capacity) {
     return (int64_t)got;
 }
 
-BestFileStatus best_waves_read(const char* path, uint32_t waves[DIFFICULTY_COUNT]) {
+BestFileStatus best_waves_read(const char* path, Array<BestGarden>* book) {
     // Non-blocking, so that a pipe left at this name cannot stop the game's start.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     // A folder on the way that is a plain file means the record cannot be there either.
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return BEST_FILE_MISSING;
-    uint8_t bytes[BEST_FILE_BYTES + 1];  // one byte more than a good file tells "too long"
+    // One byte more than the largest good file tells "too long".
+    uint8_t* bytes = (uint8_t*)malloc(BEST_MAX_FILE_BYTES + 1);
     int64_t got = -1;
     if (fd >= 0) {
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = read_up_to(fd, bytes, sizeof bytes);
+        if (bytes && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = read_up_to(fd, bytes, BEST_MAX_FILE_BYTES + 1);
         close(fd);
     }
+    BestFileStatus status;
     if (got < 0) {
         printf("[Best]: Cannot read best-wave file, new records will not be saved: %s\n", path);
-        return BEST_FILE_UNREADABLE;
+        status = BEST_FILE_UNREADABLE;
+    } else if (best_waves_decode(bytes, (uint64_t)got, book)) {
+        status = BEST_FILE_READ;
+    } else {
+        printf("[Best]: Ignoring damaged best-wave file: %s\n", path);
+        status = BEST_FILE_DAMAGED;
     }
-    if (best_waves_decode(bytes, (uint64_t)got, waves)) return BEST_FILE_READ;
-    printf("[Best]: Ignoring damaged best-wave file: %s\n", path);
-    return BEST_FILE_DAMAGED;
+    free(bytes);
+    return status;
 }
 
-bool best_waves_write(const char* path, const uint32_t waves[DIFFICULTY_COUNT]) {
-    uint8_t bytes[BEST_FILE_BYTES];
-    best_waves_encode(waves, bytes);
-    return kept_file_write(path, bytes, sizeof bytes, BEST_WRITE_FAILED) == KEPT_FILE_WRITTEN;
+bool best_waves_write(const char* path, const Array<BestGarden>& book) {
+    Array<uint8_t> bytes = {};
+    best_waves_encode(book, &bytes);
+    bool ok = kept_file_write(path, bytes.items, bytes.count, BEST_WRITE_FAILED) == KEPT_FILE_WRITTEN;
+    bytes.free();
+    return ok;
 }
 
 // The file's path in the state folder; false when there is no usable folder or it is too long.
@@ -89,21 +165,49 @@ static bool best_path(char out[STATE_PATH_BYTES]) {
     return folder && snprintf(out, STATE_PATH_BYTES, "%s%s", folder, BEST_FILE_NAME) < STATE_PATH_BYTES;
 }
 
-void best_waves_load() {
+void best_waves_reset() {
+    best_waves.book.free();
     best_waves = BestWaves{};
+}
+
+void best_waves_load() {
+    best_waves_reset();
     char path[STATE_PATH_BYTES];
-    if (best_path(path)) best_waves.file_backed = best_waves_read(path, best_waves.wave) != BEST_FILE_UNREADABLE;
+    if (best_path(path)) best_waves.file_backed = best_waves_read(path, &best_waves.book) != BEST_FILE_UNREADABLE;
+    best_waves_select(BEST_FIRST_GARDEN, 0);
+}
+
+void best_waves_select(const char* name, uint64_t hash) {
+    snprintf(best_waves.selected_name, sizeof best_waves.selected_name, "%s", name);
+    best_waves.selected_hash = hash;
+    best_waves_of(name, hash, best_waves.wave);
+}
+
+void best_waves_of(const char* name, uint64_t hash, uint32_t out[DIFFICULTY_COUNT]) {
+    const BestGarden* g = find_garden(&best_waves.book, name, hash);
+    for (int d = 0; d < DIFFICULTY_COUNT; d++) out[d] = g ? g->wave[d] : 0;
 }
 
 bool best_waves_offer(int32_t difficulty_index, uint32_t wave) {
     if (difficulty_index < 0 || difficulty_index >= DIFFICULTY_COUNT) return false;
     if (wave <= best_waves.wave[difficulty_index]) return false;
     best_waves.wave[difficulty_index] = wave;
+    const char* name = selected_name();
+    BestGarden* g = find_garden(&best_waves.book, name, best_waves.selected_hash);
+    if (!g) {
+        BestGarden fresh = {};
+        snprintf(fresh.name, sizeof fresh.name, "%s", name);
+        fresh.hash = best_waves.selected_hash;
+        best_waves.book.push(fresh);
+        g = &best_waves.book[best_waves.book.count - 1];
+    }
+    memcpy(g->wave, best_waves.wave, sizeof g->wave);
     char path[STATE_PATH_BYTES];
     if (best_waves.file_backed && best_path(path)) {
-        uint8_t bytes[BEST_FILE_BYTES];
-        best_waves_encode(best_waves.wave, bytes);
-        kept_file_write_async(path, bytes, sizeof bytes, BEST_WRITE_FAILED);
+        Array<uint8_t> bytes = {};
+        best_waves_encode(best_waves.book, &bytes);
+        kept_file_write_async(path, bytes.items, bytes.count, BEST_WRITE_FAILED);
+        bytes.free();
     }
     return true;
 }

@@ -3,7 +3,7 @@
 // update/draw pair dispatched from a table; the pairs call the same widgets with the same
 // arguments in the same order, which is what keeps hover looks and clicks in step.
 //
-// Sections: constants · state · intro · title page · tutorial · credits · difficulty ·
+// Sections: constants · state · intro · title page · tutorial · credits · difficulty · gardens ·
 // back button · page table · public calls.
 #include "screens/menu.h"
 
@@ -29,6 +29,7 @@
 #include "render/frame.h"
 #include "render/text.h"
 #include "screens/game_screen.h"
+#include "screens/garden_chooser.h"
 #include "screens/replays_page.h"
 #include "screens/saved_run.h"
 #include "screens/ui.h"
@@ -238,7 +239,10 @@ static void title_update(float) {
         }
     }
     label.free();
-    if (clicked[TITLE_PLAY]) menu.page = MENU_DIFFICULTY;
+    if (clicked[TITLE_PLAY]) {
+        garden_chooser_open();  // lists the gardens folder afresh: a picture added since shows
+        menu.page = MENU_GARDENS;
+    }
     if (clicked[TITLE_HOW_TO_PLAY]) {
         menu.page = MENU_TUTORIAL;
         menu.tutorial_page = 0;
@@ -439,6 +443,22 @@ static void difficulty_update(float) {
     ui_back_button();
 }
 
+// ---- gardens ----
+
+static void gardens_update(float) {
+    bool back = false;
+    if (garden_chooser_update(&back)) {
+        menu.page = MENU_DIFFICULTY;
+        return;
+    }
+    if (back || ui_icon_button(back_x(), back_y())) menu.page = MENU_TITLE;
+}
+
+static void gardens_draw() {
+    garden_chooser_draw();
+    back_button_draw();
+}
+
 // ---- abandoning a saved run ----
 
 static void abandon_update(float) {
@@ -509,8 +529,9 @@ static const MenuPageRoutines menu_pages[] = {
     {difficulty_update,   difficulty_draw},  // MENU_DIFFICULTY
     {abandon_update,      abandon_draw},     // MENU_ABANDON
     {replays_update,      replays_draw},     // MENU_REPLAYS
+    {gardens_update,      gardens_draw},     // MENU_GARDENS
 };
-static_assert(std::size(menu_pages) == MENU_REPLAYS + 1);
+static_assert(std::size(menu_pages) == MENU_GARDENS + 1);
 
 // ---- public calls ----
 
@@ -518,6 +539,7 @@ void menu_load_assets() {
     FontConfig config = {};
     for (uint32_t size : UI_FONT_SIZES) config.sizes.push(size);
     config.ranges.push(GlyphRange{32, 126});
+    config.ranges.push(GlyphRange{0xD7, 0xD7});  // "×" in a garden's size
     ui.font = load_font("helsinki.ttf", &config, nullptr);
     config.sizes.free();
     config.ranges.free();
@@ -574,7 +596,7 @@ void menu_update(float dt) {
             return;
         }
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_REPLAYS) menu_pages[menu.page].update(dt);
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_GARDENS) menu_pages[menu.page].update(dt);
 }
 
 uint64_t menu_frame_digest() {
@@ -582,10 +604,12 @@ uint64_t menu_frame_digest() {
     ui_window_size(&ww, &wh);
     struct {
         MenuState menu;
+        GardenChooser chooser;  // its focus and scroll
         float mouse_x, mouse_y, window_w, window_h, sound, music;
         bool fullscreen;
     } shown = {};  // zeroed first so padding never differs
     shown.menu = menu;
+    shown.chooser = garden_chooser;
     shown.mouse_x = Input.mouse_x;
     shown.mouse_y = Input.mouse_y;
     shown.window_w = ww;
@@ -621,5 +645,5 @@ void menu_draw() {
         const Color dim = {0.0f, 0.0f, 0.0f, 0.6f};
         draw_rect(0.0f, 0.0f, ww, wh, &dim);
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_REPLAYS) menu_pages[menu.page].draw();
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_GARDENS) menu_pages[menu.page].draw();
 }

@@ -15,6 +15,7 @@
 
 #include "core/difficulty.h"
 #include "core/version.h"
+#include "game/gardens.h"
 #include "game/level.h"
 #include "game/run_state.h"
 #include "game/waves.h"
@@ -41,7 +42,7 @@ void replay_file_encode(ByteWriter* w, const ReplayRecord& rec, int32_t difficul
     w->u32(REPLAY_FILE_FORMAT);
     w->text(VW_VERSION_TEXT);
     w->i32(difficulty);
-    w->text(LEVEL_NAME);
+    w->text(garden_picture());  // LEVEL_NAME on the first garden
     uint64_t head_size = w->bytes.count;
 
     ByteWriter raw = {};
@@ -134,7 +135,7 @@ bool replay_file_decode(const uint8_t* data, size_t size, ReplayRecord* out, Rep
         return false;
     }
     if (!info->this_version) return false;  // its why says which version
-    if (strcmp(info->garden, LEVEL_NAME) != 0) {
+    if (!garden_known(info->garden)) {  // a custom garden's file is checked as its keyframe is read
         snprintf(info->why, sizeof info->why, "its garden \"%s\" is not one of this game's", info->garden);
         return false;
     }

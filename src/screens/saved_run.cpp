@@ -13,6 +13,7 @@
 #include "core/byte_stream.h"
 #include "core/difficulty.h"
 #include "core/version.h"
+#include "game/gardens.h"
 #include "game/level.h"
 #include "game/replay.h"
 #include "game/run_state.h"
@@ -55,7 +56,7 @@ void saved_run_encode(ByteWriter* w) {
     w->u32(SAVED_RUN_FORMAT);
     w->text(VW_VERSION_TEXT);
     w->i32(difficulty_index(difficulty));
-    w->text(LEVEL_NAME);
+    w->text(garden_picture());  // LEVEL_NAME on the first garden
     uint64_t size_at = w->bytes.count;
     w->u64(0);  // the payload's size, filled in below
     uint64_t payload_at = w->bytes.count;
@@ -122,7 +123,7 @@ static bool read_header(const uint8_t* data, size_t size, Header* h, char* why, 
         snprintf(why, why_size, "damaged (no such difficulty)");
         return false;
     }
-    if (strcmp(h->garden, LEVEL_NAME) != 0) {
+    if (!garden_known(h->garden)) {  // a custom garden's file is checked as the run is read
         snprintf(why, why_size, "its garden \"%s\" is not one of this game's", h->garden);
         return false;
     }

@@ -46,6 +46,8 @@ TEST(CommandLine, OptionsPrintAndExitWithoutAWindow) {
         {"-v", 0, version_line.c_str(), nullptr},
         {"--help", 0, "  -v, --version", nullptr},
         {"-h", 0, "Alt+Return, F11", nullptr},
+        {"--help", 0, "--garden FILE", nullptr},
+        {"--garden", 2, nullptr, "option '--garden' needs a FILE"},
         {"--fullscreen", 2, nullptr, "unknown option '--fullscreen'\nUsage: velderwick"},
         {"level01", 2, nullptr, "unknown option 'level01'"},
         {"--version --help", 2, nullptr, "unknown option '--help'"},

@@ -292,6 +292,10 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
 
     game.tap(layout.play.x, layout.play.y);  // instant clicks on the title buttons
     pause_for(1.0);
+    Picture chooser = game.shot("02_gardens");
+    EXPECT_GT(chooser.difference(title), 2.0) << "the garden chooser replaced the title page";
+    game.key("Return");  // the first garden has the focus
+    pause_for(1.0);
     Picture difficulty = game.shot("02_difficulty");
     EXPECT_GT(difficulty.difference(title), 2.0) << "the difficulty page replaced the title page";
 
@@ -527,6 +531,8 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
 
     // A new game over the saved run ends that run: its replay is written as the new one begins.
     game.tap(layout.play.x, layout.play.y);
+    pause_for(1.0);
+    game.key("Return");  // the first garden
     pause_for(1.0);
     game.tap(layout.normal.x, layout.normal.y);
     pause_for(1.0);

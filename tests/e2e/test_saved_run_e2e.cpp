@@ -181,6 +181,8 @@ class SavedRunE2E : public ::testing::Test {
     void new_normal_game() {
         game.tap(layout.play.x, layout.play.y);
         pause_for(1.0);
+        game.key("Return");  // the first garden
+        pause_for(1.0);
         game.tap(layout.normal.x, layout.normal.y);
         pause_for(2.0);
         game.move(REST.x, REST.y);

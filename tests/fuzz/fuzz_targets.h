@@ -9,6 +9,7 @@
 
 int fuzz_anim_one(const uint8_t* data, size_t size);
 int fuzz_level_one(const uint8_t* data, size_t size);
+int fuzz_garden_one(const uint8_t* data, size_t size);
 int fuzz_pack_one(const uint8_t* data, size_t size);
 int fuzz_png_scale_one(const uint8_t* data, size_t size);
 int fuzz_state_one(const uint8_t* data, size_t size);

@@ -44,6 +44,7 @@ TEST_P(FuzzCorpus, EverySavedInputReplaysCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          testing::Values(FuzzTarget{"anim", fuzz_anim_one}, FuzzTarget{"level", fuzz_level_one},
+                                         FuzzTarget{"garden", fuzz_garden_one},
                                          FuzzTarget{"pack", fuzz_pack_one},
                                          FuzzTarget{"png_scale", fuzz_png_scale_one}, FuzzTarget{"state", fuzz_state_one},
                                          FuzzTarget{"saved_run", fuzz_saved_run_one},

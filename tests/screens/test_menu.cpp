@@ -3,15 +3,20 @@
 // picture book's limits and page-flip sounds, and the difficulty choice starting a game.
 #include <sys/stat.h>
 
+#include <stb/stb_image_write.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/gardens.h"
 #include "game/level.h"
 #include "game/test_level_fixture.h"
 #include "game/waves.h"
 #include "platform/best_waves.h"
 #include "platform/kept_file.h"
+#include "screens/garden_chooser.h"
 #include "screens/menu.h"
 #include "screens/saved_run.h"
 #include "support/test_support.h"
@@ -180,7 +185,7 @@ TEST_F(MenuTest, TitleButtonsLeadToTheirPages) {
         bool running;
     };
     const Case cases[] = {
-        {"Play", PLAY_Y, MENU_DIFFICULTY, true},
+        {"Play", PLAY_Y, MENU_GARDENS, true},
         {"How to Play", HOW_TO_PLAY_Y, MENU_TUTORIAL, true},
         {"Credits", CREDITS_Y, MENU_CREDITS, true},
         {"Exit", EXIT_Y, MENU_TITLE, false},
@@ -642,5 +647,128 @@ TEST_F(MenuSavedRunTest, AbandonPageAsksBeforeANewGameReplacesTheSavedRun) {
     menu.page = MENU_DIFFICULTY;
     requested_screen = ScreenMenu;
     click(640, HARD_Y);
+    EXPECT_EQ(requested_screen, ScreenGame);
+}
+
+// The garden chooser between "Play" and the difficulty page: custom pictures from the state
+// folder's gardens/ join the built-in ones, the keyboard and the mouse both choose, a bad
+// garden cannot be chosen, and rows past the second scroll into view.
+static std::string level_png(int w, int h, uint32_t rgba) {
+    std::vector<uint32_t> px((size_t)w * h, rgba);
+    std::string png;
+    stbi_write_png_to_func([](void* out, void* data, int n) { ((std::string*)out)->append((char*)data, n); }, &png,
+                           w, h, 4, px.data(), w * 4);
+    return png;
+}
+
+class GardenChooserTest : public MenuTest {
+protected:
+    std::string folder = make_temp_dir();
+    void SetUp() override {
+        MenuTest::SetUp();
+        garden_chooser_folder = folder.c_str();
+        std::string grass = level_png(9, 9, 0xFF3AC431u);
+        for (const char* name : {"a1", "a2", "a3", "a4", "a5", "a6"}) write_file(folder + name + ".png", grass);
+        write_file(folder + "broken.png", "not a picture");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder);
+        garden_chooser_folder = nullptr;
+        gardens_list(nullptr);
+        MenuTest::TearDown();
+    }
+    void open_chooser() {
+        open_title_page();
+        step(640, PLAY_Y, BUTTON_LEFT_MASK);
+        step(640, PLAY_Y);
+        ASSERT_EQ(menu.page, MENU_GARDENS);
+    }
+    static Vec2 centre_of(int32_t index) {
+        ChooserCard card = garden_chooser_card(index);
+        return {card.box.x + card.box.w / 2, card.box.y + card.box.h / 2};
+    }
+};
+
+TEST_F(GardenChooserTest, TheKeyboardMovesScrollsAndChoosesOnlyGoodGardens) {
+    testing::internal::CaptureStdout();
+    open_chooser();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("[Garden]: broken.png: not a PNG picture\n") != std::string::npos,
+              true);
+    ASSERT_EQ(gardens.list.count, (u64)GARDEN_BUILTIN_COUNT + 7);  // 11 cards: four rows of three
+    EXPECT_STREQ(gardens.list[0].name, "Meadow") << "the first garden comes first";
+    EXPECT_EQ(garden_chooser.focused, 0);
+
+    step();  // the pointer where press leaves it, so only the focus differs below
+    uint64_t drawn = menu_frame_digest();
+    press(KEY_DOWN);
+    EXPECT_NE(menu_frame_digest(), drawn) << "a moved focus is drawn: the idle menu is not redrawn";
+    press(KEY_DOWN);
+    EXPECT_EQ(garden_chooser.focused, 6);
+    EXPECT_EQ(garden_chooser.first_row, 1) << "the focused row scrolled into view";
+    press(KEY_END);
+    EXPECT_EQ(garden_chooser.focused, 10);
+    EXPECT_STREQ(gardens.list[10].name, "broken");
+    EXPECT_EQ(garden_chooser.first_row, 2);
+    EXPECT_FALSE(garden_chooser_card(0).shown);
+    press(KEY_RETURN);
+    EXPECT_EQ(menu.page, MENU_GARDENS) << "a bad garden is not chosen";
+    press(KEY_LEFT);
+    press(KEY_RETURN);
+    EXPECT_EQ(menu.page, MENU_DIFFICULTY);
+    EXPECT_EQ(gardens.current, 9);
+    EXPECT_EQ(std::string(garden_picture()), folder + "a6.png");
+
+    // Back on the title page, the chooser opens afresh on the default garden.
+    menu.page = MENU_TITLE;
+    open_chooser();
+    EXPECT_EQ(gardens.current, 0);
+    press(KEY_ESCAPE);
+    EXPECT_EQ(menu.page, MENU_TITLE);
+}
+
+TEST_F(GardenChooserTest, TheMouseClicksShownCardsAndTheWheelScrolls) {
+    testing::internal::CaptureStdout();
+    open_chooser();
+    testing::internal::GetCapturedStdout();
+    // Every shown card lies inside the 1280 x 720 page, under the heading, apart from the others.
+    for (int32_t i = 0; i < 6; i++) {
+        ChooserCard c = garden_chooser_card(i);
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(c.shown);
+        EXPECT_GE(c.box.x, 0);
+        EXPECT_GE(c.box.y, 120);
+        EXPECT_LE(c.box.x + c.box.w, 1280);
+        EXPECT_LE(c.box.y + c.box.h, 720);
+        EXPECT_GE(c.thumbnail.x, c.box.x);
+        EXPECT_LE(c.thumbnail.x + c.thumbnail.w, c.box.x + c.box.w);
+        if (i % 3) EXPECT_LT(garden_chooser_card(i - 1).box.x + garden_chooser_card(i - 1).box.w, c.box.x);
+    }
+    EXPECT_FALSE(garden_chooser_card(6).shown);
+
+    // The wheel scrolls a row at a time, never past the last rows.
+    for (int i = 0; i < 5; i++) {
+        input_set_wheel(0, -1);
+        menu_update(DT);
+        input_end_step();
+    }
+    EXPECT_EQ(garden_chooser.first_row, 2);
+    Vec2 a5 = centre_of(8);
+    click(a5.x, a5.y);
+    EXPECT_EQ(menu.page, MENU_DIFFICULTY);
+    EXPECT_STREQ(garden_name(), "a5");
+
+    // Choosing a difficulty starts the game on that garden.
+    static std::string loaded;
+    level_load_hook = [](const char* name, uint32_t seed) {
+        loaded = name;
+        level_build(fixture_picture->bitmap, seed, fixture_sheets);
+    };
+    press(KEY_ESCAPE);  // the difficulty page's Escape leads to the title page
+    open_chooser();
+    Vec2 moat = centre_of(2);
+    click(moat.x, moat.y);
+    ASSERT_EQ(menu.page, MENU_DIFFICULTY);
+    click(640, 540 - 20);  // "Easy"
+    EXPECT_EQ(loaded, "level02.png");
     EXPECT_EQ(requested_screen, ScreenGame);
 }

@@ -3,6 +3,7 @@
 // its reason and never touches the running game; the file in the state folder survives a full
 // disk, and a folder or an unreadable file in its place is reported in one line.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "anim/effects.h"
 #include "core/byte_stream.h"
 #include "core/version.h"
+#include "game/gardens.h"
 #include "game/run_state.h"
 #include "game/test_level_fixture.h"
 #include "platform/kept_file.h"
@@ -121,6 +123,52 @@ TEST_F(SavedRun, TheScreenComesBackPausedAtItsSpeedWithItsBannerAndPiece) {
     ASSERT_TRUE(saved_run_check_bytes(bytes.data(), bytes.size(), &info));
     EXPECT_EQ(info.difficulty, DIFFICULTY_NORMAL);
     EXPECT_EQ(info.phase, PHASE_BATTLE);
+}
+
+// A run on a custom garden names its picture: it comes back on that garden (so Retry and the
+// next save stay there), and is refused in one line once the picture has changed or gone.
+TEST_F(SavedRun, ARunOnACustomGardenComesBackOnlyWhileItsPictureIsTheSame) {
+    auto png = [](uint32_t corner) {
+        std::vector<uint32_t> px(10 * 10, 0xFF3AC431u);
+        px[0] = corner;
+        std::string out;
+        stbi_write_png_to_func([](void* o, void* d, int n) { ((std::string*)o)->append((char*)d, n); }, &out, 10, 10, 4,
+                               px.data(), 40);
+        return out;
+    };
+    std::string picture = folder + "pond.png";
+    write_file(picture, png(0xFF3AC431u));
+    level_load_hook = level_load_headless;
+    gardens_list(nullptr);
+    ASSERT_GE(gardens_add_file(picture.c_str()), 0);
+    game_start();
+    ASSERT_EQ(level.width, 10);
+    std::vector<uint8_t> bytes = encode();
+
+    gardens_list(nullptr);  // as after a restart: the first garden is current
+    game_start();
+    char why[SAVED_RUN_WHY_BYTES] = "";
+    ASSERT_TRUE(saved_run_decode(bytes.data(), bytes.size(), why, sizeof why)) << why;
+    EXPECT_EQ(std::string(garden_picture()), picture);
+    EXPECT_EQ(level.width, 10);
+
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path, const std::string& other);
+        const char* why;
+    } cases[] = {
+        {"changed", [](const std::string& p, const std::string& other) { write_file(p, other); }, "\" has changed since"},
+        {"gone", [](const std::string& p, const std::string&) { remove(p.c_str()); }, "\" is missing or unreadable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(picture, png(0xFF347571u));
+        gardens_list(nullptr);
+        EXPECT_FALSE(saved_run_decode(bytes.data(), bytes.size(), why, sizeof why));
+        EXPECT_NE(std::string(why).find("the garden \"" + picture + c.why), std::string::npos) << why;
+        EXPECT_EQ(gardens.current, 0) << "the refused run chose nothing";
+    }
+    gardens_list(nullptr);
 }
 
 TEST_F(SavedRun, ABadFileIsRefusedWithItsReasonAndTheGameIsUntouched) {

@@ -37,6 +37,9 @@ struct ScriptedPlayer {
     int tool = -1;     // tool being bought
     Vec2 target = {};  // world point to act on
     int zoom_outs = 0;
+    // For gardens with little grass: each plant is aimed, over up to 40 draws, at a tile near
+    // the tree that is grass and free. Off by default, so the soak's games draw as they always have.
+    bool seek_grass = false;
 
     Vec2 to_screen(Vec2 w) const {
         const Camera& c = game.camera;
@@ -60,6 +63,13 @@ struct ScriptedPlayer {
             if (rng.below(++seen) == 0) found = (int64_t)i;
         }
         return found;
+    }
+
+    static bool free_grass(int col, int row) {
+        const Tile* tile = level_tile(col, row);
+        return tile && tile->type == TILE_GRASS &&
+               entity_query_box((float)(TILE_UNITS * col), (float)(TILE_UNITS * row), TILE_UNITS, TILE_UNITS,
+                                CAT_PLANT | CAT_HOME_TREE) == -1;
     }
 
     static bool all_plants_grown() {
@@ -110,6 +120,10 @@ struct ScriptedPlayer {
                 Vec2 centre = tree ? tree->position : game.camera.centre;
                 int col = (int)(centre.x / TILE_UNITS) + rng.below(13) - 6;
                 int row = (int)(centre.y / TILE_UNITS) + rng.below(9) - 4;
+                for (int tries = 0; seek_grass && tries < 40 && !free_grass(col, row); tries++) {
+                    col = (int)(centre.x / TILE_UNITS) + rng.below(13) - 6;
+                    row = (int)(centre.y / TILE_UNITS) + rng.below(9) - 4;
+                }
                 target = {(col + 0.5f) * TILE_UNITS, (row + 0.5f) * TILE_UNITS};
             }
             action = ACT_BUY;

@@ -28,6 +28,7 @@
 #include "game/entity_routines.h"
 #include "game/replay.h"
 #include "game/run_state.h"
+#include "game/gardens.h"
 #include "game/level.h"
 #include "game/tools.h"
 #include "game/waves.h"
@@ -211,10 +212,12 @@ void start_seeded_game(const Difficulty& chosen) {
 }
 
 // Plays for `minutes`, or until a game reaches wave `until_wave` when that is above 0.
-Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int32_t until_wave = 0) {
+Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int32_t until_wave = 0,
+             bool seek_grass = false) {
     start_seeded_game(chosen);
     ScriptedPlayer player;
     player.rng.state = player_seed;
+    player.seek_grass = seek_grass;
 
     const float dt = 1.0f / 60.0f;
     const uint64_t steps = (uint64_t)(minutes * 60.0 * 60.0);
@@ -359,6 +362,25 @@ TEST_F(SoakGame, EasyWavesAreWonInSequencePastTheTenth) {
     printf("[soak] Easy: wave %d after %.1f min, %d games lost\n", o.wave_number, o.minutes, o.games_lost);
     EXPECT_GE(o.wave_number, 11) << "passed the tenth wave";
     EXPECT_GE(game.waves_completed, 10) << "in one game, every wave before it won";
+}
+
+// Every other built-in garden plays differently but stays winnable: the scripted player, aiming
+// its plants at free grass (most of these fields is bare), reaches the tenth wave on Easy in
+// its first game on each.
+TEST_F(SoakGame, EveryBuiltInGardenIsWonToTheTenthWaveOnEasy) {
+    gardens_list(nullptr);
+    for (int32_t i = 1; i < GARDEN_BUILTIN_COUNT; i++) {
+        SCOPED_TRACE(garden_builtins[i].name);
+        ASSERT_TRUE(gardens_choose(i));
+        Outcome o = play(difficulty_easy, 11, 60.0, 10, true);
+        printf("[soak] %s on Easy: wave %d after %.1f min, best wave %d, %d games lost\n", garden_builtins[i].name,
+               o.wave_number, o.minutes, o.best_wave, o.games_lost);
+        EXPECT_GT(level.width, 0) << "the garden's picture was found";
+        EXPECT_GE(o.wave_number, 10);
+        EXPECT_EQ(o.games_lost, 0);
+        if (HasFailure()) break;
+    }
+    gardens_list(nullptr);
 }
 
 // Saving and reading back at many points of scripted games changes nothing: the state read back

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 
@@ -10,13 +11,21 @@
 void gen_plants(const std::string& root);   // entity/daisy … entity/rocket_plant
 void gen_enemies(const std::string& root);  // entity/grunt … entity/goliath
 void gen_props(const std::string& root);    // projectiles, home tree, coins, explosion
-bool gen_tiles(const std::string& root);    // tilesets and levels/level00.png; false if the level misfits
+bool gen_tiles(const std::string& root);    // tilesets and levels/level00.png … level03.png; false if a level misfits
+bool gen_gardens(const std::string& root);  // levels/level01.png … level03.png (called by gen_tiles)
 void gen_effects(const std::string& root);  // particles, decals, shadow, border
 void gen_hud(const std::string& root);      // hud.png
 // The page generators return false when a page's layout check finds text touching another block.
 bool gen_pages(const std::string& root, const std::string& font_path);     // title, credits, link overlays
 bool gen_tutorial(const std::string& root, const std::string& font_path);  // tutorial/00 … 08
 void gen_icons(const std::string& folder);  // the desktop icon at 32, 64, 128 and 256 px (not an asset)
+
+// ---- levels ----------------------------------------------------------------------------------
+// Writes a layout of tile types in the game's level colours; false (with a line) when a grass
+// tile's neighbours make a shape the auto-tiler draws wrongly, or the tree's plate is not ground.
+bool write_level_picture(const std::vector<int>& tiles, int w, int h, const std::string& path);
+std::vector<int> garden_layout(int index, int& w, int& h);  // the built-in gardens after the first
+int garden_art_count();
 
 // ---- portraits (art resolution, outlined) ------------------------------------------------------
 enum ArtPlant { ART_DAISY, ART_BRAMBLE, ART_HEDGE_WALL, ART_BELL_PLANT, ART_ROCKET_PLANT, ART_PLANT_COUNT };

@@ -47,21 +47,34 @@ static bool fits(int mask, int actual) {
     return true;
 }
 
-int level_check_autotile(const int* tiles, int w, int h) {
+static bool grass_misfits(const int* tiles, int w, int h, int x, int y) {
     static const int dx[] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    if (tiles[y * w + x] != TILE_GRASS_ID) return false;
+    int nb = 0;
+    for (int k = 0; k < 8; k++) {
+        int nx = x + dx[k], ny = y + dy[k];
+        bool same = nx < 0 || ny < 0 || nx >= w || ny >= h || tiles[ny * w + nx] == TILE_GRASS_ID;
+        if (same) nb |= 1 << k;
+    }
+    int col = 4, row = 1;
+    autotile_rule(nb, &col, &row);
+    return !fits(grass_cell_mask(col, row), nb);
+}
+
+int level_check_autotile(const int* tiles, int w, int h) {
     int bad = 0;
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            if (tiles[y * w + x] != TILE_GRASS_ID) continue;
-            int nb = 0;
-            for (int k = 0; k < 8; k++) {
-                int nx = x + dx[k], ny = y + dy[k];
-                bool same = nx < 0 || ny < 0 || nx >= w || ny >= h || tiles[ny * w + nx] == TILE_GRASS_ID;
-                if (same) nb |= 1 << k;
-            }
-            int col = 4, row = 1;
-            autotile_rule(nb, &col, &row);
-            if (!fits(grass_cell_mask(col, row), nb)) bad++;
-        }
+        for (int x = 0; x < w; x++) bad += grass_misfits(tiles, w, h, x, y);
     return bad;
+}
+
+int level_wear_misfits(int* tiles, int w, int h, int worn) {
+    int total = 0;
+    for (bool again = true; again;) {
+        again = false;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (grass_misfits(tiles, w, h, x, y)) tiles[y * w + x] = worn, total++, again = true;
+    }
+    return total;
 }

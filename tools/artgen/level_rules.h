@@ -11,3 +11,6 @@ int autotile_rule(int neighbours, int* col, int* row);  // index of the first ru
 // Counts grass tiles whose selected cell shows an edge or notch where there is grass, or
 // grass where there is none. tiles: row-major tile types.
 int level_check_autotile(const int* tiles, int w, int h);
+// Turns every misfit grass tile into `worn` until none is left (wearing one may make another);
+// the number worn. Scanned in row order, so the same layout always wears the same way.
+int level_wear_misfits(int* tiles, int w, int h, int worn);

@@ -1,4 +1,4 @@
-// Tilesets and the level picture.
+// Tilesets and the level pictures.
 //
 // Every tile is 64 x 64 art pixels scaled by 4 to 256. The dirt patterns repeat every tile, so
 // any variant joins any other; variants only add details away from the edges. The grass sheet
@@ -279,13 +279,24 @@ bool gen_tiles(const std::string& root) {
 
     int w, h;
     std::vector<int> layout = level_layout(w, h);
-    int bad = level_check_autotile(layout.data(), w, h);
-    if (bad) std::fprintf(stderr, "artgen: level00 has %d grass tiles whose auto-tile cell does not fit\n", bad);
+    bool ok = write_level_picture(layout, w, h, root + "/levels/level00.png");
+    return gen_gardens(root) && ok;
+}
+
+bool write_level_picture(const std::vector<int>& tiles, int w, int h, const std::string& path) {
+    int bad = level_check_autotile(tiles.data(), w, h);
+    if (bad) std::fprintf(stderr, "artgen: %s has %d grass tiles whose auto-tile cell does not fit\n", path.c_str(), bad);
+    // The tree's 3 x 3 plate stands at the centre: every tile it touches must be ground.
+    bool plate = true;
+    for (int y = (h - 3) / 2; y <= (h + 2) / 2; y++)
+        for (int x = (w - 3) / 2; x <= (w + 2) / 2; x++)
+            plate = plate && tiles[y * w + x] >= TILE_DIRT_ID && tiles[y * w + x] <= TILE_GRASS_ID;
+    if (!plate) std::fprintf(stderr, "artgen: %s has the home tree's plate off the ground\n", path.c_str());
     Image level = image_make(w, h);
     for (int i = 0; i < w * h; i++)
-        level.px[i] = layout[i] == TILE_GRASS_ID ? LEVEL_GRASS : layout[i] == TILE_DARK_ID ? LEVEL_DARK : LEVEL_DIRT;
-    image_write_png(level, root + "/levels/level00.png");
-    return bad == 0;
+        level.px[i] = tiles[i] == TILE_GRASS_ID ? LEVEL_GRASS : tiles[i] == TILE_DARK_ID ? LEVEL_DARK : LEVEL_DIRT;
+    image_write_png(level, path);
+    return bad == 0 && plate;
 }
 
 // A picture of a level as the game lays it out (art resolution, 64 pixels a tile): the tool's
@@ -324,6 +335,11 @@ void write_field_preview(const std::string& path) {
     int w, h;
     std::vector<int> tiles = level_layout(w, h);
     image_write_png(downscale(render_level_preview(tiles, w, h), 2), path);
+    for (int i = 0; i < garden_art_count(); i++) {
+        std::vector<int> garden = garden_layout(i, w, h);
+        std::string name = path.substr(0, path.size() - 4) + "_garden" + std::to_string(i + 1) + ".png";
+        image_write_png(downscale(render_level_preview(garden, w, h), 4), name);
+    }
     // every neighbour pattern the rules know: a field of small shapes
     const char* shapes[] = {"..........", ".##..#.##.", ".##..#..#.", "....###...", ".#.....##.",
                             ".#.#..#.#.", "...#..##..", "..###.....", ".#.#.#..#.", ".........."};
