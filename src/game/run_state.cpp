@@ -307,9 +307,10 @@ static void write_game(ByteWriter* w, bool view) {
 // The splats are drawn and never read by the step (a splat draws its random numbers before it
 // is stored or dropped), so they are kept as they look: the live ones only, in slot order, the
 // picture by its clip and frame, the place exactly (a place a fraction of a pixel off moves a
-// small splat's edge by a whole pixel at some zooms), the scale to 1/128, the time left to a
-// step and the fade to 1/255. Read back, they fill the pool from its start.
-constexpr float SPLAT_LIFE_STEPS = 60.0f, SPLAT_SCALE_STEPS = 128.0f;  // per second; per unit of scale
+// small splat's edge by a whole pixel at some zooms), the scale exactly too (to 1/128 it moved
+// enough edges to see), the time left to a step and the fade to 1/255. Read back, they fill the
+// pool from its start.
+constexpr float SPLAT_LIFE_STEPS = 60.0f;  // per second
 constexpr uint64_t MAX_SPLAT_LIFE_STEPS = 1u << 20;  // four hours: beyond it the steps would not come back exact
 
 struct SplatPicture {
@@ -360,7 +361,7 @@ static void write_splats(ByteWriter* w) {
         float life = d.life > 0.0f ? d.life * SPLAT_LIFE_STEPS : 0.0f;
         w->varint((uint64_t)std::min(roundf(life), (float)MAX_SPLAT_LIFE_STEPS));
         w->u8((uint8_t)std::clamp(roundf(d.alpha * 255.0f), 1.0f, 255.0f));
-        w->u8((uint8_t)std::clamp(roundf(d.scale * SPLAT_SCALE_STEPS), 0.0f, 255.0f));
+        w->f32(d.scale);
     }
     pictures.free();
     picture_of.free();
@@ -585,20 +586,21 @@ static void read_splats(ByteReader* r, Staging* s) {
         s->splat_clips.push(strdup(name));
         s->splat_frames.push((uint32_t)std::min<uint64_t>(r->varint(), NO_CLIP));
     }
-    uint64_t n = r->varcount(12, EFFECTS_MAX_RECORDS);
+    uint64_t n = r->varcount(15, EFFECTS_MAX_RECORDS);
     s->decals.reserve(n);
     s->decal_pictures.reserve(n);
     for (uint64_t i = 0; i < n && !r->failed; i++) {
         uint64_t picture = r->varint();
         float x = r->f32(), y = r->f32();
         uint64_t life = r->varint();
-        uint8_t alpha = r->u8(), scale = r->u8();
-        if (picture >= pictures || life > MAX_SPLAT_LIFE_STEPS || alpha == 0 || !finite_all({x, y})) return r->fail();
+        uint8_t alpha = r->u8();
+        float scale = r->f32();
+        if (picture >= pictures || life > MAX_SPLAT_LIFE_STEPS || alpha == 0 || !finite_all({x, y, scale})) return r->fail();
         Decal d = {};
         d.x = x, d.y = y;
         d.life = (float)life / SPLAT_LIFE_STEPS;
         d.alpha = alpha / 255.0f;
-        d.scale = (float)scale / SPLAT_SCALE_STEPS;
+        d.scale = scale;
         s->decals.push(d);
         s->decal_pictures.push((uint32_t)picture);
     }

@@ -741,7 +741,9 @@ TEST_F(GardenChooserTest, TheMouseClicksShownCardsAndTheWheelScrolls) {
         EXPECT_LE(c.box.y + c.box.h, 720);
         EXPECT_GE(c.thumbnail.x, c.box.x);
         EXPECT_LE(c.thumbnail.x + c.thumbnail.w, c.box.x + c.box.w);
-        if (i % 3) EXPECT_LT(garden_chooser_card(i - 1).box.x + garden_chooser_card(i - 1).box.w, c.box.x);
+        if (i % 3) {
+            EXPECT_LT(garden_chooser_card(i - 1).box.x + garden_chooser_card(i - 1).box.w, c.box.x);
+        }
     }
     EXPECT_FALSE(garden_chooser_card(6).shown);
 
