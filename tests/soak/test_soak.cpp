@@ -7,6 +7,7 @@
 //   VW_SOAK_MINUTES=60 build/bin/velderwick_tests --gtest_filter='SoakGame.*'
 // (under an X display, SDL_AUDIODRIVER=dummy).
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <sys/wait.h>
 
@@ -320,6 +321,16 @@ double soak_minutes() {
     return m > 0 ? m : 10.0;
 }
 
+// The real game's checker on a replay file: its exit status, its output in `out`.
+int verify_replay(const std::string& path, std::string* out) {
+    std::string command = VW_BINARY_DIR "/bin/velderwick --verify '" + path + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    char buffer[512];
+    while (p && fgets(buffer, sizeof buffer, p)) *out += buffer;
+    int status = p ? pclose(p) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 TEST_F(SoakGame, EveryDifficultyKeepsInvariantsAndReplaysExactly) {
@@ -582,14 +593,7 @@ TEST_F(SoakGame, RecordedRunsPlayAgainExactlyInTheChecker) {
     kept_file_flush();
     App.base_path = saved_base;
 
-    auto verify = [](const std::string& path, std::string* out) {
-        std::string command = VW_BINARY_DIR "/bin/velderwick --verify '" + path + "' 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        char buffer[512];
-        while (p && fgets(buffer, sizeof buffer, p)) *out += buffer;
-        int status = p ? pclose(p) : -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto verify = verify_replay;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "replays"))
         files.push_back(entry.path().string());
@@ -645,4 +649,78 @@ TEST_F(SoakGame, RecordedRunsPlayAgainExactlyInTheChecker) {
     EXPECT_NE(out.find("[Replay]:"), std::string::npos) << out;
     w.bytes.free();
     record.free();
+}
+
+// A run on a player's own garden names its picture in the record: the checker plays it again
+// while the picture is there and the same, and refuses it in one line once it has changed or
+// gone (a replay on another field would tell nothing true).
+TEST_F(SoakGame, ARecordedRunOnACustomGardenPlaysAgainOnlyOnItsOwnPicture) {
+    std::string folder = make_temp_dir();
+    const int w = 24, h = 20;
+    auto png = [&](bool changed) {
+        // Grass with a band of dark dirt across the middle rows, the tree's plate on it.
+        std::vector<uint8_t> px((size_t)w * h * 4);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                int tile = y >= 8 && y < 12 ? TILE_DARK_DIRT : TILE_GRASS;
+                if (changed && x == 0 && y == 0) tile = TILE_DIRT;
+                memcpy(&px[((size_t)y * w + x) * 4], tile_colours[tile].rgba, 4);
+            }
+        std::string out;
+        stbi_write_png_to_func([](void* o, void* d, int n) { ((std::string*)o)->append((char*)d, n); }, &out, w, h, 4,
+                               px.data(), w * 4);
+        return out;
+    };
+    std::string picture = folder + "my garden.png";  // players name files with spaces
+    write_file(picture, png(false));
+    gardens_list(nullptr);
+    ASSERT_GE(gardens_add_file(picture.c_str()), 0);
+
+    char* saved_base = App.base_path;
+    App.base_path = &folder[0];
+    game_screen.record_replays = true;
+    start_seeded_game(difficulty_easy);
+    EXPECT_EQ(level.width, w);
+    ScriptedPlayer player;
+    player.rng.state = 44;
+    player.seek_grass = true;
+    const float dt = 1.0f / 60.0f;
+    for (uint64_t s = 0; s < 3 * 3600 && !game_screen.game_over; s++) {
+        player.script_step();
+        input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
+        game_update(dt);
+        input_end_step();
+        App.step_count++;
+    }
+    EXPECT_GE(game.wave_number, 2) << "battles were fought on it";
+    replay_record_end();
+    ByteWriter bytes = {};
+    replay_file_encode(&bytes, replay_record, difficulty_index(difficulty_easy), 0);
+    std::string file = folder + "custom.vwr";
+    write_file(file, bytes.bytes.items, bytes.bytes.count);
+    bytes.bytes.free();
+    game_screen.record_replays = false;
+    replay_record.free();
+    kept_file_flush();
+    App.base_path = saved_base;
+    gardens_list(nullptr);
+
+    std::string out;
+    EXPECT_EQ(verify_replay(file, &out), 0) << out;
+    EXPECT_NE(out.find(": ok\n"), std::string::npos) << out;
+
+    struct {
+        const char* what;
+        bool remove;
+        const char* why;
+    } cases[] = {{"changed", false, "\" has changed since"}, {"gone", true, "\" is missing or unreadable"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.remove) remove(picture.c_str());
+        else write_file(picture, png(true));
+        out.clear();
+        EXPECT_EQ(verify_replay(file, &out), 2) << out;
+        EXPECT_NE(out.find("the garden \"" + picture + c.why), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
+    }
 }
