@@ -64,8 +64,10 @@ static const HelpRow help_files[] = {
     {"assets.npak",  "the pictures, sounds and music; looked for in the working directory, then as the asset tree "
                      "../../assets/ beside the executable, then in ../share/velderwick/ beside it", false},
     {"state.dat",    "the two volumes and the window's place, size and fullscreen state (30 bytes)", true},
-    {"best.dat",     "the highest wave reached on each difficulty",                        true},
+    {"best.dat",     "the highest wave reached on each garden and difficulty",             true},
     {"run.sav",      "the saved run that Continue on the title page brings back",          true},
+    {"gardens/",     "the player's own gardens: PNG pictures, one pixel a tile (see the README), each a "
+                     "card in the garden chooser under its file name; the game only reads them", true},
     {"replays/",     "a replay of every run that ended, named after the day, time, difficulty and wave "
                      "reached (YYYY-MM-DD_HHMM_Difficulty_waveN.vwr); it plays only in the version of the "
                      "game that recorded it", true},

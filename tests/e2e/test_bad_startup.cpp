@@ -1,7 +1,9 @@
 // Bad input around start-up: every case must reach the title page (Escape quits only from
 // there, so a clean exit proves it) with the expected line and no crash.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -100,3 +102,44 @@ TEST_P(BadStartup, ReachesTheTitlePageAndQuitsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadStartup, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// `velderwick --garden FILE`: a good picture opens the difficulty page with it chosen (no
+// intro); a bad one says why in one [Garden]: line and leaves the player on the title page,
+// from which one Escape quits.
+TEST(GardenOption, AGoodPictureOpensTheDifficultyPageABadOneTheTitlePage) {
+    GameProcess bad;
+    bad.prepare();
+    write_file(bad.root + "notes.png", "not a picture at all");
+    bad.args = {"--garden", bad.root + "notes.png"};
+    ASSERT_TRUE(bad.start("dummy")) << "no window:\n" << read_file(bad.log);
+    pause_for(1.5);
+    Picture title = bad.shot("garden_option_bad_title");
+    bad.key("Escape");
+    EXPECT_EQ(bad.wait_exit(30), 0) << "one Escape quits: the title page was open";
+    std::string out = read_file(bad.log);
+    EXPECT_NE(out.find("[Garden]: notes.png: not a PNG picture"), std::string::npos) << out;
+
+    GameProcess good;
+    good.prepare();
+    // Dark soil with a grass cross through the tree's plate: 16 x 16 tiles.
+    std::vector<uint8_t> px(16 * 16 * 4);
+    const uint8_t soil[4] = {0x5E, 0x60, 0x38, 0xFF}, grass[4] = {0x31, 0xC4, 0x3A, 0xFF};
+    for (int i = 0; i < 16 * 16; i++) memcpy(&px[i * 4], i % 16 == 8 || i / 16 == 8 ? grass : soil, 4);
+    std::string png;
+    stbi_write_png_to_func([](void* o, void* d, int n) { ((std::string*)o)->append((char*)d, n); }, &png, 16, 16, 4,
+                           px.data(), 16 * 4);
+    write_file(good.root + "cross.png", png);
+    good.args = {"--garden", good.root + "cross.png"};
+    ASSERT_TRUE(good.start("dummy")) << "no window:\n" << read_file(good.log);
+    pause_for(1.5);
+    Picture difficulty = good.shot("garden_option_difficulty");
+    EXPECT_GT(difficulty.difference(title), 2.0) << "not the title page";
+    good.key("Escape");  // back to the title page
+    pause_for(1.0);
+    Picture back = good.shot("garden_option_back_to_title");
+    EXPECT_LT(back.difference(title), difficulty.difference(title) / 2) << "Escape led to the title page";
+    good.key("Escape");
+    EXPECT_EQ(good.wait_exit(30), 0);
+    out = read_file(good.log);
+    EXPECT_EQ(out.find("[Garden]:"), std::string::npos) << out;
+}

@@ -93,7 +93,10 @@ bool GameProcess::start(const char* audio_driver) {
             else setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
         }
         if (!freopen(log.c_str(), "w", stdout)) _exit(127);
-        execl((exe.empty() ? exe_dir + "velderwick" : exe).c_str(), "velderwick", (char*)nullptr);
+        std::vector<char*> argv = {(char*)"velderwick"};
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv((exe.empty() ? exe_dir + "velderwick" : exe).c_str(), argv.data());
         _exit(127);
     }
     // Start-up loads every asset; on a busy machine that takes a while. The window is found

@@ -34,6 +34,7 @@ struct GameProcess {
     // env entries are "NAME=value", or "NAME" alone to remove it.
     std::string exe, workdir;
     std::vector<std::string> env;
+    std::vector<std::string> args;  // the command line after the program's name
 
     // Lays out the scratch tree with the real pack and asset tree linked in; tests then
     // change what they need before start().
