@@ -17,6 +17,7 @@
 #include "platform/audio.h"
 #include "platform/best_waves.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
 #include "core/random.h"
@@ -208,10 +209,10 @@ void game_speed_reset() { game_screen.speed = 1; }
 static void speed_update() {
     Vec2 button = hud_speed_button_centre();
     bool clicked = ui_icon_hit(button.x, button.y);
-    if (!clicked && !key_pressed(KEY_F)) return;
+    if (!clicked && !key_pressed(KEY_F) && !pad_pressed(PAD_Y)) return;
     if (clicked) {
         ui_play_click();
-        mouse_consume_press(MOUSE_LEFT);
+        pointer_consume_press();
     }
     int32_t speed = game_screen.speed < 1 ? 1 : game_screen.speed;
     game_screen.speed = speed % GAME_MAX_SPEED + 1;
@@ -230,7 +231,8 @@ static bool toggle_clicked(int32_t k) {
 }
 
 void game_pause_update() {
-    if (key_pressed(KEY_ESCAPE) || key_pressed(KEY_P)) set_paused(!game_screen.paused);
+    if (key_pressed(KEY_ESCAPE) || key_pressed(KEY_P) || pad_pressed(PAD_START)) set_paused(!game_screen.paused);
+    else if (game_screen.paused && pad_pressed(PAD_B)) set_paused(false);  // B backs out of the overlay
     if (!game_screen.paused) return;
 
     if (ui_text_button_window("Resume", 0.65f, 40, true)) set_paused(false);

@@ -18,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/best_waves.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "assets/assets.h"
 #include "core/difficulty.h"
 #include "core/random.h"
@@ -129,6 +130,8 @@ static bool any_key_or_button_pressed() {
         if (mouse_pressed(b)) return true;
     for (int k = KEY_NONE + 1; k < KEY_COUNT; k++)
         if (key_pressed((Key)k)) return true;
+    for (int b = PAD_NONE + 1; b < PAD_COUNT; b++)
+        if (pad_pressed((PadButton)b)) return true;
     return false;
 }
 
@@ -305,7 +308,7 @@ static float back_y() { return menu_frame.y + 0.6f * icon(); }
 // The last thing those pages do each step, so a page's own click is handled first.
 static void ui_back_button() {
     if (ui_icon_button(back_x(), back_y())) menu.page = MENU_TITLE;
-    if (key_pressed(KEY_ESCAPE)) menu.page = MENU_TITLE;  // silently
+    if (ui_back_pressed()) menu.page = MENU_TITLE;  // silently
 }
 
 static void back_button_draw() { ui_icon_button_draw(CELL_BACK, back_x(), back_y()); }
@@ -318,12 +321,15 @@ static float book_y() { return menu_frame.y + menu_frame.h - 0.6f * icon(); }
 
 static void tutorial_update(float) {
     float cx = book_x(), cy = book_y();
-    if (menu.tutorial_page > 0 && ui_icon_hit(cx - icon(), cy)) {
+    // The shoulders turn the pages as the arrows do, with the arrow's click.
+    bool back = pad_pressed(PAD_LEFT_SHOULDER), forward = pad_pressed(PAD_RIGHT_SHOULDER);
+    if (menu.tutorial_page > 0 && (ui_icon_hit(cx - icon(), cy) || back)) {
         ui_play_click();
         play_page_flip();
         menu.tutorial_page--;
     }
-    if (menu.tutorial_page < MENU_TUTORIAL_PAGES - 1 && ui_icon_button(cx + icon(), cy)) {
+    if (menu.tutorial_page < MENU_TUTORIAL_PAGES - 1 && (ui_icon_button(cx + icon(), cy) || forward)) {
+        if (forward) ui_play_click();
         play_page_flip();
         menu.tutorial_page++;
     }
@@ -443,7 +449,7 @@ static void difficulty_update(float) {
 
 static void abandon_update(float) {
     bool yes = ui_text_button("Yes, start anew", 0.7f, 40, true);
-    bool no = ui_text_button("No", -1.0f, 35, true) || key_pressed(KEY_ESCAPE);
+    bool no = ui_text_button("No", -1.0f, 35, true) || ui_back_pressed();
     if (yes) {
         saved_run_abandon();
         int32_t d = menu.abandon_difficulty >= 0 && menu.abandon_difficulty < DIFFICULTY_COUNT ? menu.abandon_difficulty : DIFFICULTY_NORMAL;

@@ -1,0 +1,200 @@
+// The whole game by pad through the real main loop, with SDL's virtual game controller in
+// place of hardware: title → Play → Normal → RB picks the daisy → the stick moves the cursor
+// onto grass → A plants → X rings the bell → Start pauses → B resumes; unplugging mid-battle
+// pauses, plugging in again works at once, and the overlay is left by d-pad and A for the
+// menu. Screenshots go to artifacts/pad_play/.
+#include <gtest/gtest.h>
+#include <GL/glew.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "game/entity.h"
+#include "game/level.h"
+#include "game/tools.h"
+#include "platform/input.h"
+#include "platform/pad.h"
+#include "render/frame.h"
+#include "screens/focus.h"
+#include "screens/game_screen.h"
+#include "screens/menu.h"
+#include "support/gl_window.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string SHOTS = VW_SOURCE_DIR "/artifacts/pad_play/";
+
+struct VirtualPad {
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;  // our handle for setting its state; the game opens its own
+
+    bool attach() {
+        SDL_VirtualJoystickDesc desc = {};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        desc.name = "Virtual test pad";
+        device = SDL_JoystickAttachVirtualEx(&desc);
+        if (device < 0) return false;
+        joystick = SDL_JoystickOpen(device);
+        return joystick != nullptr && SDL_IsGameController(device);
+    }
+    void detach() {
+        if (joystick) SDL_JoystickClose(joystick);
+        joystick = nullptr;
+        SDL_JoystickDetachVirtual(device);
+    }
+    void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0); }
+    void axis(SDL_GameControllerAxis a, int16_t v) { SDL_JoystickSetVirtualAxis(joystick, a, v); }
+};
+
+// Runs passes until `steps` more fixed steps have run.
+void run_steps(uint64_t steps) {
+    uint64_t until = App.step_count + steps;
+    for (int guard = 0; App.step_count < until && guard < 2000; guard++) run_frame();
+}
+
+void tap(VirtualPad& pad, SDL_GameControllerButton b) {
+    pad.button(b, true);
+    run_steps(3);
+    pad.button(b, false);
+    run_steps(3);
+}
+
+void screenshot(const char* name) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(App.window, &w, &h);
+    draw_frame();
+    std::vector<uint8_t> px((size_t)w * h * 4), flipped(px.size());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (int y = 0; y < h; y++) memcpy(&flipped[(size_t)y * w * 4], &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
+    std::filesystem::create_directories(SHOTS);
+    stbi_write_png((SHOTS + name).c_str(), w, h, 4, flipped.data(), w * 4);
+    SDL_GL_SwapWindow(App.window);
+}
+
+int plants() {
+    int n = 0;
+    for (u64 i = 0; i < entity_pool.items.count; i++) {
+        const Entity& e = entity_pool.items[i];
+        if (e.kind && e.alive && (e.category & CAT_PLANT)) n++;
+    }
+    return n;
+}
+
+// A grass tile the daisy can go on, well inside the window and clear of the HUD's top band.
+bool free_grass_point(Vec2* out) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(App.window, &w, &h);
+    for (int32_t row = 0; row < level.height; row++)
+        for (int32_t col = 0; col < level.width; col++) {
+            if (!can_place(col, row)) continue;
+            Vec2 p = camera_world_to_window(game.camera, Vec2{(col + 0.5f) * TILE_UNITS, (row + 0.5f) * TILE_UNITS},
+                                            (float)w, (float)h);
+            if (p.x > 0.1f * w && p.x < 0.9f * w && p.y > 0.3f * h && p.y < 0.85f * h) {
+                *out = p;
+                return true;
+            }
+        }
+    return false;
+}
+
+// Steers the cursor with the left stick until it is within `near` pixels of `target`.
+void steer_cursor(VirtualPad& pad, Vec2 target, float near) {
+    for (int guard = 0; guard < 600; guard++) {
+        float dx = target.x - Pad.cursor_x, dy = target.y - Pad.cursor_y;
+        float d = sqrtf(dx * dx + dy * dy);
+        if (d < near) break;
+        float k = d > 200 ? 1.0f : 0.45f;  // slower near the target, as a thumb would
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTX, (int16_t)(32767 * k * dx / d));
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTY, (int16_t)(32767 * k * dy / d));
+        run_steps(1);
+    }
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    run_steps(90);  // at rest: the cursor settles on the tile's centre
+}
+
+}  // namespace
+
+TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
+    install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
+    app_configure();
+    startup();
+    VirtualPad pad;
+    ASSERT_TRUE(pad.attach()) << SDL_GetError();
+    run_steps(2);
+    ASSERT_NE(Input.controller, nullptr) << "the game opened the virtual pad as a controller";
+
+    tap(pad, SDL_CONTROLLER_BUTTON_A);  // skips the slide
+    tap(pad, SDL_CONTROLLER_BUTTON_A);  // opens the menu
+    ASSERT_EQ(menu.intro_stage, 2);
+    EXPECT_TRUE(focus.leads) << "the pad was used: the focus shows, on \"Play\"";
+    screenshot("title_focus.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(menu.page, MENU_DIFFICULTY);
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Easy" → "Normal"
+    screenshot("difficulty_focus.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    run_steps(2);
+    ASSERT_EQ(active_screen, ScreenGame);
+    EXPECT_EQ(difficulty_index(difficulty), 1) << "Normal";
+
+    tap(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    ASSERT_EQ(game.selected_tool, TOOL_DAISY);
+    Vec2 target;
+    ASSERT_TRUE(free_grass_point(&target)) << level.width << "x" << level.height << " zoom " << game.camera.zoom;
+    steer_cursor(pad, target, 20.0f);
+    int before = plants();
+    screenshot("field_cursor.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(plants(), before + 1) << "A planted the daisy under the pad's cursor";
+
+    tap(pad, SDL_CONTROLLER_BUTTON_X);
+    run_steps(2);
+    EXPECT_EQ(game.phase, PHASE_BATTLE) << "X rang the bell";
+
+    tap(pad, SDL_CONTROLLER_BUTTON_START);
+    EXPECT_TRUE(game_screen.paused);
+    screenshot("pause_focus.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(game_screen.paused) << "B backs out of the overlay";
+
+    pad.detach();
+    run_steps(2);
+    EXPECT_TRUE(game_screen.paused) << "unplugged mid-battle: paused";
+    EXPECT_EQ(Input.controller, nullptr);
+    ASSERT_TRUE(pad.attach());
+    run_steps(2);
+    ASSERT_NE(Input.controller, nullptr) << "plugged in again mid-game";
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(game_screen.paused) << "the pad plugged in again works at once";
+
+    tap(pad, SDL_CONTROLLER_BUTTON_START);
+    ASSERT_TRUE(game_screen.paused);
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Resume" → "Menu"
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    run_steps(2);
+    EXPECT_EQ(active_screen, ScreenMenu);
+
+    pad.detach();
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    run_frame();
+    shutdown();
+    // Later tests in this process start with the mouse leading and no focus.
+    Pad = PadState{};
+    focus = FocusState{};
+    ui_focus_hover_hook = nullptr;
+    ui_focus_click_hook = nullptr;
+}
