@@ -43,8 +43,8 @@ TEST(PadShaping, RadialDeadZoneThenCurve) {
     };
     const float dz = pad_tuning.stick_dead_zone;
     const int16_t inside = (int16_t)(32767 * dz * 0.9f);
-    const int16_t diagonal = (int16_t)(32767 * dz * 0.8f);  // each axis inside, the length outside
-    const float diagonal_length = dz * 0.8f * sqrtf(2.0f);
+    const int16_t diagonal = (int16_t)(32767 * dz * 0.95f);  // each axis inside, the length outside
+    const float diagonal_length = (float)diagonal / 32767.0f * sqrtf(2.0f);
     const Case cases[] = {
         {0, 0, 0.0f, "rest"},
         {inside, 0, 0.0f, "inside the dead zone"},
@@ -57,7 +57,8 @@ TEST(PadShaping, RadialDeadZoneThenCurve) {
     };
     for (const Case& c : cases) {
         PadVec v = pad_shape_stick(c.x, c.y);
-        EXPECT_NEAR(length(v), c.expected_length, 2e-3f) << c.why;
+        EXPECT_NEAR(length(v), c.expected_length, 1e-3f) << c.why;
+        if (c.expected_length > 0) EXPECT_GT(length(v), 0.0f) << c.why;
         if (c.expected_length > 0 && c.x == c.y) EXPECT_NEAR(v.x, v.y, 1e-5f) << c.why << ": direction kept";
     }
     EXPECT_EQ(pad_shape_trigger(0), 0.0f);
