@@ -25,11 +25,16 @@ FocusState focus;
 
 static bool same_rect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
-static bool rows_overlap(const Rect& a, const Rect& b) { return a.y < b.y + b.h && b.y < a.y + a.h; }
+// One row: centres closer than half the lower control's height. Centres, not spans: a tall
+// hot area (the title page's store corner) would otherwise share a row with everything beside it.
+static bool same_row(const Rect& a, const Rect& b) {
+    float ca = a.y + a.h / 2.0f, cb = b.y + b.h / 2.0f, lower = a.h < b.h ? a.h : b.h;
+    return fabsf(ca - cb) < lower / 2.0f;
+}
 
 static bool before(const Rect& a, const Rect& b) {
-    if (rows_overlap(a, b)) return a.x < b.x;
-    return a.y < b.y;
+    if (same_row(a, b)) return a.x < b.x;
+    return a.y + a.h / 2.0f < b.y + b.h / 2.0f;
 }
 
 static int32_t index_of(const Rect* list, int32_t count, const Rect& r) {

@@ -35,6 +35,6 @@ void focus_end_step();
 void focus_draw();       // the frame around the focused control, while the focus leads
 void focus_install();    // hands the hit rules the focus's answers (start-up; tests)
 uint64_t focus_digest(); // what the focus adds to an idle menu's picture
-// Screen order: rows from the top (controls whose vertical spans overlap share a row),
-// then left to right. Exposed for tests.
+// Screen order: rows from the top (controls whose centres lie within half the lower one's
+// height share a row), then left to right. Exposed for tests.
 void focus_sort_screen_order(Rect* rects, int32_t count);

@@ -82,6 +82,15 @@ TEST(Focus, ScreenOrderIsRowsFromTheTopThenLeftToRight) {
     EXPECT_EQ(rects[1].y, 300.0f);
     EXPECT_EQ(rects[2].x, 100.0f) << "the row's left control first";
     EXPECT_EQ(rects[3].x, 400.0f);
+
+    // A tall corner area beside a column (the title page's store link) goes by its middle:
+    // it never splits the column's buttons.
+    Rect column[] = {{800, 480, 400, 280}, {550, 560, 180, 40}, {550, 500, 180, 40}, {550, 700, 180, 40}};
+    focus_sort_screen_order(column, 4);
+    EXPECT_EQ(column[0].y, 500.0f);
+    EXPECT_EQ(column[1].y, 560.0f);
+    EXPECT_EQ(column[2].x, 800.0f);
+    EXPECT_EQ(column[3].y, 700.0f);
 }
 
 TEST_F(FocusFixture, PadMovesTheFocusInScreenOrderAndAClicksOnlyTheFocusedControl) {
