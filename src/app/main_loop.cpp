@@ -17,6 +17,7 @@
 #include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
+#include "screens/prompts.h"
 #include "screens/replay_view.h"
 #include "screens/run_summary.h"
 
@@ -125,7 +126,8 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
 // repainting it costs a whole core, so an unchanged menu frame is drawn only twice a second.
 // The game screen always animates and is drawn every pass.
 uint64_t loop_menu_digest() {
-    return (menu_frame_digest() * 1099511628211ull ^ frame_stats_digest(&frame_stats)) * 1099511628211ull ^ focus_digest();
+    uint64_t pad = focus_digest() ^ (prompts_shown() ? 0x9e3779b97f4a7c15ull : 0);  // the focus frame, the prompts
+    return (menu_frame_digest() * 1099511628211ull ^ frame_stats_digest(&frame_stats)) * 1099511628211ull ^ pad;
 }
 
 bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden) {

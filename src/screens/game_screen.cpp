@@ -31,6 +31,7 @@
 #include "render/text.h"
 #include "screens/field_draw.h"
 #include "screens/hud.h"
+#include "screens/prompts.h"
 #include "screens/replay_file.h"
 #include "screens/replay_view.h"
 #include "screens/run_summary.h"
@@ -382,6 +383,7 @@ static void draw_pause_overlay() {
     ui_toggle_icon_draw(MUSIC_CELL, music.x, music.y, Audio.music_volume > 0.0f);
     ui_toggle_icon_draw(SOUND_CELL, sound.x, sound.y, Audio.sound_volume > 0.0f);
     ui_toggle_icon_draw(FULLSCREEN_CELL, full.x, full.y, App.fullscreen);
+    prompts_overlay_draw();
 }
 
 void game_over_picture_draw() {
@@ -447,6 +449,7 @@ static void draw_game_over_overlay() {
     game_over_picture_draw();
     ui_text_button_draw_window("Retry", 0.7f, 40, true);
     ui_text_button_draw_window("Menu", -1.0f, 35, true);
+    prompts_overlay_draw();
     if (!game_over_replay_offered() || !ui.font) return;
     for (int32_t i = 0; i < GAME_OVER_REPLAY_BUTTONS; i++) {
         UiTextBox b = game_over_replay_box(i);

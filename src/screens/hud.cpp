@@ -25,6 +25,7 @@
 #include "screens/field_draw.h"
 #include "screens/field_marks.h"
 #include "screens/game_screen.h"
+#include "screens/prompts.h"
 #include "screens/ui.h"
 
 // ---- constants ----
@@ -573,4 +574,5 @@ void hud_draw() {
         draw_wave_preview(window_w);
     }
     if (game.hovered_tool != -1 && game.selected_tool == -1) draw_shop_tooltip();
+    prompts_field_draw();  // only after a pad press
 }

@@ -30,6 +30,7 @@
 #include "render/frame.h"
 #include "render/text.h"
 #include "screens/game_screen.h"
+#include "screens/prompts.h"
 #include "screens/replays_page.h"
 #include "screens/saved_run.h"
 #include "screens/ui.h"
@@ -628,4 +629,5 @@ void menu_draw() {
         draw_rect(0.0f, 0.0f, ww, wh, &dim);
     }
     if (menu.page >= MENU_TITLE && menu.page <= MENU_REPLAYS) menu_pages[menu.page].draw();
+    if (menu.intro_stage == 2) prompts_menu_draw(menu.page != MENU_TITLE, menu.page == MENU_TUTORIAL);  // B never quits from the title
 }

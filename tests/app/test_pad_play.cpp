@@ -22,6 +22,7 @@
 #include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
+#include "screens/replays_page.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
 
@@ -79,6 +80,44 @@ void screenshot(const char* name) {
     std::filesystem::create_directories(SHOTS);
     stbi_write_png((SHOTS + name).c_str(), w, h, 4, flipped.data(), w * 4);
     SDL_GL_SwapWindow(App.window);
+}
+
+// Pixels that are not black in the middle of the pause overlay's bottom band, where the
+// prompts stand (the band is otherwise opaque black).
+int band_lit_pixels() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(App.window, &w, &h);
+    draw_frame();
+    int bw = w / 2, bh = h / 12;
+    std::vector<uint8_t> px((size_t)bw * bh * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(w / 4, (int)(0.075f * h) - bh / 2, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    SDL_GL_SwapWindow(App.window);
+    int lit = 0;
+    for (size_t i = 0; i < px.size(); i += 4) lit += px[i] + px[i + 1] + px[i + 2] > 60;
+    return lit;
+}
+
+void press_key(SDL_Scancode sc) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e = {};
+        e.type = type;
+        e.key.keysym.scancode = sc;
+        e.key.windowID = SDL_GetWindowID(App.window);
+        SDL_PushEvent(&e);
+        run_steps(2);
+    }
+}
+
+// Down in screen order to the next control of the focused one's column: the title page's
+// corner links share rows with the main column and come between its buttons.
+void down_the_column(VirtualPad& pad) {
+    float column = focus.focused.x + focus.focused.w / 2.0f;
+    for (int i = 0; i < 8; i++) {
+        tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        if (fabsf(focus.focused.x + focus.focused.w / 2.0f - column) < 50.0f) return;
+    }
+    ADD_FAILURE() << "no control below in the column";
 }
 
 int plants() {
@@ -166,6 +205,13 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     tap(pad, SDL_CONTROLLER_BUTTON_START);
     EXPECT_TRUE(game_screen.paused);
     screenshot("pause_focus.png");
+    EXPECT_GT(band_lit_pixels(), 200) << "after pad presses the overlay shows the pad's buttons";
+    press_key(SDL_SCANCODE_G);  // a key that does nothing here
+    EXPECT_FALSE(Pad.last_input_pad);
+    EXPECT_EQ(band_lit_pixels(), 0) << "after a key the prompts are gone";
+    screenshot("pause_keyboard.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);  // a pad press brings them back (the focus stays on "Resume")
+    EXPECT_GT(band_lit_pixels(), 200);
     tap(pad, SDL_CONTROLLER_BUTTON_B);
     EXPECT_FALSE(game_screen.paused) << "B backs out of the overlay";
 
@@ -193,6 +239,86 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     run_frame();
     shutdown();
     // Later tests in this process start with the mouse leading and no focus.
+    Pad = PadState{};
+    focus = FocusState{};
+    ui_focus_hover_hook = nullptr;
+    ui_focus_click_hook = nullptr;
+}
+
+// A handheld's screen: every page and the HUD at 1280 x 800 by pad, with the focus and the
+// prompts showing, into artifacts/pad_play/1280x800_*.png to be looked at (nothing clipped,
+// no text under 12 pixels). The checks here are the walk itself: each press lands on its page.
+TEST(PadPlay, EveryPageAt1280x800) {
+    install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
+    app_configure();
+    startup();
+    SDL_SetWindowSize(App.window, 1280, 800);
+    VirtualPad pad;
+    ASSERT_TRUE(pad.attach()) << SDL_GetError();
+    run_steps(4);
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(menu.intro_stage, 2);
+    screenshot("1280x800_title.png");
+
+    down_the_column(pad);  // "How to Play"
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(menu.page, MENU_TUTORIAL);
+    tap(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    EXPECT_EQ(menu.tutorial_page, 1) << "RB turns the page";
+    screenshot("1280x800_book.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    EXPECT_EQ(menu.tutorial_page, 0) << "LB turns it back";
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    ASSERT_EQ(menu.page, MENU_TITLE);
+
+    down_the_column(pad);
+    down_the_column(pad);  // "Credits"
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(menu.page, MENU_CREDITS);
+    screenshot("1280x800_credits.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    ASSERT_EQ(menu.page, MENU_TITLE);
+
+    tap(pad, SDL_CONTROLLER_BUTTON_A);  // "Play"
+    ASSERT_EQ(menu.page, MENU_DIFFICULTY);
+    screenshot("1280x800_difficulty.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_A);  // "Easy"
+    run_steps(3);
+    ASSERT_EQ(active_screen, ScreenGame);
+    tap(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    screenshot("1280x800_field.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_START);
+    ASSERT_TRUE(game_screen.paused);
+    screenshot("1280x800_pause.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    ASSERT_FALSE(game_screen.paused);
+
+    Entity* tree = entity_get(entity_find_kind(ENTITY_HOME_TREE));
+    ASSERT_NE(tree, nullptr);
+    tree->health = 0;
+    run_steps(3);
+    ASSERT_TRUE(game_screen.game_over);
+    screenshot("1280x800_game_over.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Retry" → "Menu"
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    run_steps(2);
+    ASSERT_EQ(active_screen, ScreenMenu);
+
+    replays_page_open();  // the page is reached from the title's corner entry; opened here directly
+    menu.page = MENU_REPLAYS;
+    run_steps(3);
+    screenshot("1280x800_replays.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(menu.page, MENU_TITLE) << "B leaves the Replays page";
+
+    pad.detach();
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    run_frame();
+    shutdown();
     Pad = PadState{};
     focus = FocusState{};
     ui_focus_hover_hook = nullptr;

@@ -270,6 +270,7 @@ TEST(ArtgenPictures, EveryNamedPictureExistsWithItsLayoutSize) {
     std::vector<Case> cases = {{"hud.png", 1920, 640},       {"title.png", 1280, 2880}, {"credits.png", 1280, 720},
                                {"steam.png", 1280, 720},     {"social_twitter.png", 1280, 720},
                                {"social_youtube.png", 1280, 720}, {"border.png", 1, 1}, {"shadow.png", 1, 1},
+                               {"pad_buttons.png", 14 * 64, 3 * 64},  // a row per pad family, a cell per button
                                {"particles.png", 1, 1},      {"decals.png", 1, 1}};
     for (int i = 0; i <= 8; i++) {
         char name[32];
