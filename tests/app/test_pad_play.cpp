@@ -15,6 +15,8 @@
 #include "app/app.h"
 #include "game/entity.h"
 #include "game/level.h"
+#include "game/replay.h"
+#include "core/byte_stream.h"
 #include "game/tools.h"
 #include "platform/input.h"
 #include "platform/pad.h"
@@ -22,6 +24,7 @@
 #include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
+#include "screens/replay_file.h"
 #include "screens/replays_page.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
@@ -183,6 +186,7 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     ASSERT_EQ(menu.page, MENU_DIFFICULTY);
     tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Easy" → "Normal"
     screenshot("difficulty_focus.png");
+    game_screen.record_replays = true;  // as the real game does: this run's actions are kept
     tap(pad, SDL_CONTROLLER_BUTTON_A);
     run_steps(2);
     ASSERT_EQ(active_screen, ScreenGame);
@@ -224,6 +228,28 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     ASSERT_NE(Input.controller, nullptr) << "plugged in again mid-game";
     tap(pad, SDL_CONTROLLER_BUTTON_B);
     EXPECT_FALSE(game_screen.paused) << "the pad plugged in again works at once";
+
+    // The run so far, played by pad (a tap sweeps nothing, so sweep by holding A a while),
+    // plays back to the same state: its record ends here and the game checks it headless.
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    run_steps(30);
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+    run_steps(30);
+    ASSERT_TRUE(replay_record.recording);
+    replay_record_end();
+    game_screen.record_replays = false;
+    ByteWriter bytes;
+    replay_file_encode(&bytes, replay_record, 1, 0);
+    std::string path = make_temp_dir() + "pad_run.vwr";
+    write_file(path, bytes.bytes.items, (size_t)bytes.bytes.count);
+    bytes.bytes.free();
+    FILE* verify = popen((std::string(VW_BINARY_DIR "/bin/velderwick --verify '") + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(verify, nullptr);
+    char line[512] = "";
+    std::string said;
+    while (fgets(line, sizeof line, verify)) said += line;
+    EXPECT_EQ(pclose(verify), 0) << said;
+    EXPECT_NE(said.find(": ok"), std::string::npos) << said;
 
     tap(pad, SDL_CONTROLLER_BUTTON_START);
     ASSERT_TRUE(game_screen.paused);
