@@ -337,9 +337,27 @@ static void tutorial_update(float) {
     ui_back_button();
 }
 
+// The pages that name keys and clicks come in a copy per pad family naming its buttons,
+// shown after a pad press ("tutorial/02_xbox.png"); without one the page itself stands.
+static const char* const BOOK_PAD_SUFFIXES[PAD_FAMILY_COUNT] = {"_xbox", "_playstation", "_nintendo"};
+static bool book_page_names_controls(int32_t page) { return page == 2 || page == 7; }
+
+static Texture__Type* tutorial_pad_picture(int32_t page, const char* digits) {
+    int32_t family = Pad.family >= 0 && Pad.family < PAD_FAMILY_COUNT ? Pad.family : PAD_FAMILY_XBOX;
+    uint32_t bit = 1u << (page * PAD_FAMILY_COUNT + family);
+    if (menu.tutorial_pad_missing & bit) return nullptr;
+    char name[48];
+    snprintf(name, sizeof name, "tutorial/%s%s.png", digits, BOOK_PAD_SUFFIXES[family]);
+    Texture__Type* picture = load_texture(name, nullptr, nullptr);
+    if (!picture) menu.tutorial_pad_missing |= bit;
+    return picture;
+}
+
 // The page's picture, looked up once: a missing one is skipped (and reported once, not
 // every frame) while the number and the arrows still work.
 static Texture__Type* tutorial_picture(int32_t page, const char* digits) {
+    if (prompts_shown() && book_page_names_controls(page))
+        if (Texture__Type* pad_copy = tutorial_pad_picture(page, digits)) return pad_copy;
     uint32_t bit = 1u << page;
     if (menu.tutorial_missing & bit) return nullptr;
     char name[32];

@@ -85,6 +85,18 @@ void screenshot(const char* name) {
     SDL_GL_SwapWindow(App.window);
 }
 
+// The book's paper as the next frame shows it (the page number and arrows below it left out).
+std::vector<uint8_t> frame_pixels() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(App.window, &w, &h);
+    draw_frame();
+    std::vector<uint8_t> px((size_t)w * (h / 2) * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, h / 2, w, h / 2, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    SDL_GL_SwapWindow(App.window);
+    return px;
+}
+
 // Pixels that are not black in the middle of the pause overlay's bottom band, where the
 // prompts stand (the band is otherwise opaque black).
 int band_lit_pixels() {
@@ -294,6 +306,19 @@ TEST(PadPlay, EveryPageAt1280x800) {
     tap(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
     EXPECT_EQ(menu.tutorial_page, 1) << "RB turns the page";
     screenshot("1280x800_book.png");
+    // The page that names the keys and clicks names the pad's buttons after a pad press, and
+    // the keys again after a key.
+    tap(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    ASSERT_EQ(menu.tutorial_page, 2);
+    std::vector<uint8_t> by_pad = frame_pixels();
+    screenshot("1280x800_book_pad.png");
+    press_key(SDL_SCANCODE_G);
+    std::vector<uint8_t> by_keys = frame_pixels();
+    EXPECT_TRUE(by_pad != by_keys) << "the keys' page after a key";
+    EXPECT_EQ(menu.tutorial_pad_missing, 0u) << "the pad family's copy of the page is in the pack";
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    EXPECT_TRUE(by_pad == frame_pixels()) << "a pad press brings the pad's page back";
+    tap(pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
     tap(pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
     EXPECT_EQ(menu.tutorial_page, 0) << "LB turns it back";
     tap(pad, SDL_CONTROLLER_BUTTON_B);

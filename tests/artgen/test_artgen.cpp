@@ -277,6 +277,9 @@ TEST(ArtgenPictures, EveryNamedPictureExistsWithItsLayoutSize) {
         std::snprintf(name, sizeof name, "tutorial/%02d.png", i);
         cases.push_back({name, 1280, 720});
     }
+    for (const char* copy : {"02", "07"})  // the pages naming controls, once per pad family
+        for (const char* family : {"_xbox", "_playstation", "_nintendo"})
+            cases.push_back({std::string("tutorial/") + copy + family + ".png", 1280, 720});
     for (const char* stem : ENTITY_STEMS) cases.push_back({std::string("entity/") + stem + ".png", 1, 1});
     for (const Case& c : cases) {
         int w = 0, h = 0;
