@@ -60,6 +60,18 @@ struct VirtualPad {
     void axis(SDL_GameControllerAxis a, int16_t v) { SDL_JoystickSetVirtualAxis(joystick, a, v); }
 };
 
+// The display is shared with the other GL suites that ctest runs beside this one: their
+// windows taking the keyboard focus would pause the game as if the player had switched away,
+// and SDL stops reading pads for a window without the focus. The game's own response to focus
+// loss has its test (AppLifecycle); here both are kept out.
+int drop_focus_loss(void*, SDL_Event* e) {
+    return !(e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+}
+void share_the_display(bool on) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, on ? "1" : "0");
+    SDL_SetEventFilter(on ? drop_focus_loss : nullptr, nullptr);
+}
+
 // Runs passes until `steps` more fixed steps have run.
 void run_steps(uint64_t steps) {
     uint64_t until = App.step_count + steps;
@@ -184,6 +196,7 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     ASSERT_EQ(test_init_video(), 0);
     app_configure();
     startup();
+    share_the_display(true);
     VirtualPad pad;
     ASSERT_TRUE(pad.attach()) << SDL_GetError();
     run_steps(2);
@@ -276,6 +289,7 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     SDL_PushEvent(&quit);
     run_frame();
     shutdown();
+    share_the_display(false);
     // Later tests in this process start with the mouse leading and no focus.
     Pad = PadState{};
     focus = FocusState{};
@@ -291,6 +305,7 @@ TEST(PadPlay, EveryPageAt1280x800) {
     ASSERT_EQ(test_init_video(), 0);
     app_configure();
     startup();
+    share_the_display(true);
     SDL_SetWindowSize(App.window, 1280, 800);
     VirtualPad pad;
     ASSERT_TRUE(pad.attach()) << SDL_GetError();
@@ -370,6 +385,7 @@ TEST(PadPlay, EveryPageAt1280x800) {
     SDL_PushEvent(&quit);
     run_frame();
     shutdown();
+    share_the_display(false);
     Pad = PadState{};
     focus = FocusState{};
     ui_focus_hover_hook = nullptr;
