@@ -350,6 +350,7 @@ TEST(PadPlay, EveryPageAt1280x800) {
     tap(pad, SDL_CONTROLLER_BUTTON_A);  // "Play"
     ASSERT_EQ(menu.page, MENU_DIFFICULTY);
     screenshot("1280x800_difficulty.png");
+    game_screen.record_replays = true;  // so the game-over overlay offers the run's replay and summary
     tap(pad, SDL_CONTROLLER_BUTTON_A);  // "Easy"
     run_steps(3);
     ASSERT_EQ(active_screen, ScreenGame);
@@ -366,7 +367,22 @@ TEST(PadPlay, EveryPageAt1280x800) {
     tree->health = 0;
     run_steps(3);
     ASSERT_TRUE(game_screen.game_over);
+    ASSERT_TRUE(game_over_replay_offered());
     screenshot("1280x800_game_over.png");
+    for (int i = 0; i < 2; i++) tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Retry" → "Menu" → "Watch replay"
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(active_screen, ScreenReplay);
+    run_steps(30);
+    screenshot("1280x800_replay_viewer.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    ASSERT_EQ(active_screen, ScreenGame) << "B leaves the viewer";
+    for (int i = 0; i < 3; i++) tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Retry" → … → "Summary"
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(active_screen, ScreenSummary);
+    screenshot("1280x800_summary.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    ASSERT_EQ(active_screen, ScreenGame) << "B leaves the summary";
+    game_screen.record_replays = false;
     tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Retry" → "Menu"
     tap(pad, SDL_CONTROLLER_BUTTON_A);
     run_steps(2);
