@@ -20,6 +20,7 @@
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/renderer.h"
+#include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
 #include "screens/replay_view.h"
@@ -39,6 +40,7 @@ static void draw_active_screen() {
     case ScreenSummary: run_summary_draw(); break;
     default: break;
     }
+    focus_draw();  // over the page, under the cursor
 }
 
 void app_configure() {
@@ -113,6 +115,7 @@ void startup() {
     renderer_init();
     frame_draw_screen = draw_active_screen;
     frame_draw_overlay = frame_stats_draw;
+    focus_install();
     menu_load_assets();
     texture_prefetch_stop();
     malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap

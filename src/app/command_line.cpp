@@ -55,6 +55,13 @@ static const HelpRow help_controls[] = {
                                           "of the last second), steps per second, entities, particles, splats, draw "
                                           "calls and quads", false},
     {"Alt+Return, F11",                   "fullscreen", false},
+    {"pad: left stick, d-pad",            "move the cursor (faster when held; the d-pad one tile); on pages, move "
+                                          "the focus", false},
+    {"pad: A",                            "buy, place, press the focused button; hold it to sweep up coins", false},
+    {"pad: B",                            "drop the tool in hand; on pages and the pause overlay, back", false},
+    {"pad: LB/RB",                        "previous or next shop slot; turn the book's pages", false},
+    {"pad: right stick, triggers",        "pan the field, zoom", false},
+    {"pad: X, Y, Start",                  "ring the bell (garden), fast-forward, pause and resume", false},
 };
 
 // A file the game writes is `kept`: it lives in the state folder that the note after the

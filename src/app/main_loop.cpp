@@ -9,12 +9,15 @@
 #include "app/frame_stats.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "app/main_loop.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
 #include "render/frame.h"
+#include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
+#include "screens/prompts.h"
 #include "screens/replay_view.h"
 #include "screens/run_summary.h"
 
@@ -32,8 +35,19 @@ static void handle_event(const SDL_Event& e) {
     switch (e.type) {
     case SDL_TEXTINPUT: input_add_text(e.text.text); break;
     case SDL_MOUSEWHEEL: input_set_wheel((float)e.wheel.x, (float)e.wheel.y); break;
-    case SDL_CONTROLLERDEVICEADDED: input_open_controller(); break;
-    case SDL_CONTROLLERDEVICEREMOVED: input_close_controller(); break;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (!Input.controller) input_open_controller();  // a second pad leaves the one in hand alone
+        pad_note_connected();
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        SDL_Joystick* open = Input.controller ? SDL_GameControllerGetJoystick(Input.controller) : nullptr;
+        if (!open || SDL_JoystickInstanceID(open) != e.cdevice.which) break;  // not the pad in use
+        input_open_controller();  // closes it; another pad still plugged in takes over
+        pad_note_connected();
+        pad_reset();
+        game_focus_lost();  // the player lost their controls: a running game pauses
+        break;
+    }
     case SDL_QUIT:
         stop_music();
         App.running = false;
@@ -73,12 +87,18 @@ void apply_requested_screen() {
 static void run_step(float dt) {
     audio_update();
     input_snapshot();
+    pad_step(dt);
     apply_requested_screen();
     cursor_reset();
+    // Menus, overlays and replay pages are pages of controls; the field in play has the pointer.
+    bool page = active_screen != ScreenGame || game_screen.paused || game_screen.game_over;
+    if (active_screen == ScreenMenu && menu.page == MENU_GARDENS) page = false;  // the chooser walks its grid itself
+    focus_begin_step(page, dt);
     if (active_screen == ScreenMenu) menu_update(dt);
     else if (active_screen == ScreenGame) game_update(dt);
     else if (active_screen == ScreenReplay) replay_view_update(dt);
     else run_summary_update(dt);
+    focus_end_step();
     input_end_step();
     App.step_count++;
 }
@@ -106,7 +126,10 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
 // An idle menu shows the same picture pass after pass; without vertical sync (software GL)
 // repainting it costs a whole core, so an unchanged menu frame is drawn only twice a second.
 // The game screen always animates and is drawn every pass.
-uint64_t loop_menu_digest() { return menu_frame_digest() * 1099511628211ull ^ frame_stats_digest(&frame_stats); }
+uint64_t loop_menu_digest() {
+    uint64_t pad = focus_digest() ^ (prompts_shown() ? 0x9e3779b97f4a7c15ull : 0);  // the focus frame, the prompts
+    return (menu_frame_digest() * 1099511628211ull ^ frame_stats_digest(&frame_stats)) * 1099511628211ull ^ pad;
+}
 
 bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden) {
     enum { MAX_UNDRAWN_PASSES = 30 };

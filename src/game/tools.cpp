@@ -15,6 +15,7 @@
 #include "core/process.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
@@ -225,6 +226,12 @@ void camera_step(float dt) {
     if (key_down(KEY_D) || key_down(KEY_RIGHT)) cam->centre_target.x += pan, moved = true;
     if (key_down(KEY_S) || key_down(KEY_DOWN)) cam->centre_target.y += pan, moved = true;
     if (key_down(KEY_A) || key_down(KEY_LEFT)) cam->centre_target.x -= pan, moved = true;
+    PadVec stick = pad_right_stick();  // zero without a pad in hand
+    if (stick.x != 0.0f || stick.y != 0.0f) {
+        cam->centre_target.x += stick.x * pad_tuning.pan_speed / zoom * dt;
+        cam->centre_target.y += stick.y * pad_tuning.pan_speed / zoom * dt;
+        moved = true;
+    }
     if (moved) {
         cam->centre_target.x = clampf(cam->centre_target.x, 0.0f, (float)(TILE_UNITS * level.width));
         cam->centre_target.y = clampf(cam->centre_target.y, 0.0f, (float)(TILE_UNITS * level.height));
@@ -235,6 +242,8 @@ void camera_step(float dt) {
     if (Input.wheel_y != 0.0f) cam->zoom_target += Input.wheel_y * WHEEL_ZOOM_STEP * cam->zoom_target;
     if (key_down(KEY_Q)) cam->zoom_target -= KEY_ZOOM_STEP * cam->zoom_target;
     if (key_down(KEY_E)) cam->zoom_target += KEY_ZOOM_STEP * cam->zoom_target;
+    float pull = pad_zoom_input();  // right trigger in, left out
+    if (pull != 0.0f) cam->zoom_target += pull * pad_tuning.zoom_rate * dt * cam->zoom_target;
     cam->zoom_target = clampf(cam->zoom_target, ZOOM_MIN, ZOOM_MAX);
     cam->zoom += (cam->zoom_target - cam->zoom) * CAMERA_EASE * dt;
 }
@@ -266,11 +275,15 @@ bool can_insta_grow(float x, float y) {
     return plant && !plant_fully_grown(plant);
 }
 
-void tool_try_select(int32_t i) {
-    if (i < 0 || i >= TOOL_COUNT) return;
+bool tool_selectable(int32_t i) {
+    if (i < 0 || i >= TOOL_COUNT) return false;
     const Tool& tool = tool_table[i];
-    if (game.money < tool.cost || game.waves_completed < tool.unlock_wave) return;
-    if (i == TOOL_SUMMONING_BELL && game.phase != PHASE_GARDEN) return;
+    if (game.money < tool.cost || game.waves_completed < tool.unlock_wave) return false;
+    return i != TOOL_SUMMONING_BELL || game.phase == PHASE_GARDEN;
+}
+
+void tool_try_select(int32_t i) {
+    if (!tool_selectable(i)) return;
     game.selected_tool = game.selected_tool == i ? -1 : i;
     play_sound_named("click.wav");
 }
@@ -336,6 +349,46 @@ void tool_use(Vec2 p) {
 
 // ---- the step ----
 
+// LB/RB: the previous or next slot that can be chosen now, from the one in hand (or from
+// either end with none), as its number key would choose it. 0: no shoulder, or none to choose.
+static uint32_t pad_shoulder_slot() {
+    int32_t dir = pad_pressed(PAD_RIGHT_SHOULDER) ? 1 : pad_pressed(PAD_LEFT_SHOULDER) ? -1 : 0;
+    if (dir == 0) return 0;
+    int32_t from = game.selected_tool >= 0 ? game.selected_tool : dir > 0 ? -1 : TOOL_COUNT;
+    for (int32_t step = 1; step <= TOOL_COUNT; step++) {
+        int32_t i = ((from + dir * step) % TOOL_COUNT + TOOL_COUNT) % TOOL_COUNT;
+        if (i == game.selected_tool) return 0;  // the one in hand is the only choice: keep it
+        if (tool_selectable(i)) return 1u << i;
+    }
+    return 0;
+}
+
+// The pad's cursor drifts to the centre of the tile under it when slow, and the d-pad moves
+// it one tile; both in the camera's terms, so the cursor lands where tiles are drawn.
+static PadVec tile_centre_at(PadVec p, int32_t dx, int32_t dy) {
+    float w, h;
+    window_size(&w, &h);
+    Vec2 world = pointer_to_world_ex(p.x, p.y, w, h);
+    float col = floorf(world.x / TILE_UNITS) + (float)dx, row = floorf(world.y / TILE_UNITS) + (float)dy;
+    Vec2 centre = {(col + 0.5f) * TILE_UNITS, (row + 0.5f) * TILE_UNITS};
+    Vec2 back = camera_world_to_window(game.camera, centre, w, h);
+    return PadVec{back.x, back.y};
+}
+
+static PadVec snap_to_tile(PadVec p) {
+    for (int32_t i = 0; i < TOOL_COUNT; i++)
+        if (point_in_rect(p.x, p.y, shop_slot_rect(i))) return p;  // the shop is not the field
+    return tile_centre_at(p, 0, 0);
+}
+
+static PadVec step_one_tile(PadVec p, int32_t dx, int32_t dy) { return tile_centre_at(p, dx, dy); }
+
+static void pad_field_cursor_step(float dt) {
+    float w, h;
+    window_size(&w, &h);
+    pad_cursor_step(dt, w, h, PadCursorHooks{snap_to_tile, step_one_tile});
+}
+
 static void update_cursor() {
     int32_t i = game.selected_tool;
     if (i >= TOOL_FERTILIZER) {
@@ -381,25 +434,38 @@ void player_input_step(float dt) {
 
     // Fast-forward's extra steps leave the view alone: the camera and the counter move once
     // per tick of real time, so the player steers them at the same pace at every speed.
-    if (App.step_in_tick == 0) camera_step(dt);
+    if (App.step_in_tick == 0) {
+        camera_step(dt);
+        pad_field_cursor_step(dt);
+    }
 
+    // The pointer is the mouse or the pad's cursor, A a left press: pad play makes the same
+    // actions mouse play does, so a run played by pad replays the same.
+    float px = pointer_x(), py = pointer_y();
     StepActions a = {};
     for (int32_t i = 0; i < TOOL_COUNT; i++) {
-        if (point_in_rect(Input.mouse_x, Input.mouse_y, shop_slot_rect(i))) {
+        if (point_in_rect(px, py, shop_slot_rect(i))) {
             game.hovered_tool = i;
-            if (mouse_pressed(MOUSE_LEFT)) {
+            if (pointer_pressed()) {
                 a.slots |= 1u << i;
                 continue;
             }
         }
         if (key_pressed((Key)(KEY_1 + i))) a.slots |= 1u << i;
     }
+    a.slots |= pad_shoulder_slot();
     // A click on a slot never also acts on the field behind it.
-    a.use = game.hovered_tool == -1 && mouse_pressed(MOUSE_LEFT);
-    if (a.use) a.use_at = pointer_to_world(Input.mouse_x, Input.mouse_y);
-    a.drop = mouse_pressed(MOUSE_RIGHT);
-    a.sweep = mouse_down(MOUSE_LEFT);
-    if (a.sweep) a.sweep_at = pointer_to_world(Input.mouse_x, Input.mouse_y);
+    a.use = game.hovered_tool == -1 && pointer_pressed();
+    if (a.use) a.use_at = pointer_to_world(px, py);
+    a.drop = mouse_pressed(MOUSE_RIGHT) || pad_pressed(PAD_B);
+    a.sweep = pointer_down();
+    if (a.sweep) a.sweep_at = pointer_to_world(px, py);
+    // X rings the bell in the garden: the bell chosen as with its key, then used as a click.
+    if (pad_pressed(PAD_X) && game.phase == PHASE_GARDEN && tool_selectable(TOOL_SUMMONING_BELL)) {
+        if (game.selected_tool != TOOL_SUMMONING_BELL) a.slots |= 1u << TOOL_SUMMONING_BELL;
+        a.use = true;
+        a.use_at = pointer_to_world(px, py);
+    }
     player_actions_step(a, dt);
 }
 

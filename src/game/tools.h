@@ -72,7 +72,8 @@ void player_input_step(float dt);
 // The simulation's part of the player's step: the actions taken in order, the tree's health
 // and the money counter for the HUD. A replay calls it with the recorded actions.
 void player_actions_step(const StepActions& actions, float dt);
-void tool_try_select(int32_t i);   // choose or drop tool i, if affordable, unlocked and allowed
+bool tool_selectable(int32_t i);   // affordable, unlocked and allowed now (the bell only in the garden)
+void tool_try_select(int32_t i);   // choose or drop tool i, if tool_selectable
 void tool_use(Vec2 p);             // use the held tool at world point p
 bool can_place(int32_t col, int32_t row);
 bool can_fertilize(float x, float y);

@@ -174,3 +174,4 @@ bool mouse_pressed(MouseButton b) { return Input.mouse_buttons[b] && !Input.mous
 void mouse_consume_press(MouseButton b) { Input.mouse_buttons_prev[b] = Input.mouse_buttons[b]; }
 bool pad_down(PadButton b) { return Input.pad_buttons[b]; }
 bool pad_pressed(PadButton b) { return Input.pad_buttons[b] && !Input.pad_buttons_prev[b]; }
+void pad_consume_press(PadButton b) { Input.pad_buttons_prev[b] = Input.pad_buttons[b]; }

@@ -102,3 +102,4 @@ bool mouse_pressed(MouseButton b);
 void mouse_consume_press(MouseButton b);
 bool pad_down(PadButton b);
 bool pad_pressed(PadButton b);
+void pad_consume_press(PadButton b);  // as mouse_consume_press, for a pad button

@@ -9,6 +9,7 @@
 
 #include "core/process.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "assets/assets.h"
 
 // Cursor cells of "hud.png" (128-pixel squares in the row at y 256).
@@ -36,14 +37,14 @@ static void cursor_draw() {
         source = cursor.source;
         if (source.w == 0.0f) source.w = (float)(int32_t)sheet->width;
         if (source.h == 0.0f) source.h = (float)(int32_t)sheet->height;
-        cx = Input.mouse_x + source.w * cursor.offset.x;
-        cy = Input.mouse_y + source.h * cursor.offset.y;
+        cx = pointer_x() + source.w * cursor.offset.x;
+        cy = pointer_y() + source.h * cursor.offset.y;
     } else {
         // The pointer's tip sits 4 scaled pixels into the cell, so the picture's top-left
         // corner goes that far above and left of the mouse point.
         source = cursor_cells[cursor.kind];
-        cx = Input.mouse_x + 64.0f * k - 4.0f * ui_scale;
-        cy = Input.mouse_y + 64.0f * k - 4.0f * ui_scale;
+        cx = pointer_x() + 64.0f * k - 4.0f * ui_scale;
+        cy = pointer_y() + 64.0f * k - 4.0f * ui_scale;
     }
     const Color white = {1, 1, 1, 1};
     draw_texture_ex(sheet, cx, cy, k, k, 0.0f, nullptr, &source, &white);
@@ -78,8 +79,13 @@ bool ui_point_in(float px, float py, float left, float top, float right, float b
     return px >= left && px < right && py >= top && py < bottom;
 }
 
+UiFocusHitFn ui_focus_hover_hook;
+UiFocusHitFn ui_focus_click_hook;
+
 bool ui_mouse_in(float left, float top, float right, float bottom) {
-    return ui_point_in(Input.mouse_x, Input.mouse_y, left, top, right, bottom);
+    int32_t focused = ui_focus_hover_hook ? ui_focus_hover_hook(left, top, right, bottom) : -1;
+    if (focused >= 0) return focused != 0;
+    return ui_point_in(pointer_x(), pointer_y(), left, top, right, bottom);
 }
 
 float ui_icon_size() { return 128.0f * ui_scale * 0.25f; }  // a "hud.png" cell at the interface scale
@@ -90,7 +96,9 @@ bool ui_mouse_in_icon(float cx, float cy) {
 }
 
 bool ui_mouse_clicked_in(float left, float top, float right, float bottom) {
-    return mouse_pressed(MOUSE_LEFT) && ui_mouse_in(left, top, right, bottom);
+    int32_t activated = ui_focus_click_hook ? ui_focus_click_hook(left, top, right, bottom) : -1;
+    if (activated >= 0) return activated != 0;
+    return pointer_pressed() && ui_mouse_in(left, top, right, bottom);
 }
 
 bool ui_icon_hit(float x, float y) {

@@ -45,3 +45,11 @@ bool ui_mouse_in_icon(float cx, float cy);                           // icon squ
 // with the mouse inside; holding the button while moving onto a control never clicks.
 bool ui_mouse_clicked_in(float left, float top, float right, float bottom);
 bool ui_icon_hit(float x, float y);  // a click inside the icon square centred on (x, y), silently
+
+// The pad's focus over a page's controls lives with the screens; they hand the hit rules its
+// answer here. Each returns −1 when the focus does not lead (the pointer's rules stand), else
+// whether the rectangle is the focused control (hover) or was activated this step (click).
+// The click hook also learns every clickable rectangle of the step, in call order.
+using UiFocusHitFn = int32_t (*)(float left, float top, float right, float bottom);
+extern UiFocusHitFn ui_focus_hover_hook;
+extern UiFocusHitFn ui_focus_click_hook;

@@ -20,6 +20,7 @@
 #include "anim/anim.h"
 #include "anim/effects.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "assets/assets.h"
 #include "game/entity.h"
 #include "game/level.h"
@@ -359,7 +360,7 @@ void draw_placement_preview() {
     if (game.hovered_tool != -1 || tool == -1 || tool == TOOL_SUMMONING_BELL) return;
     Texture__Type* hud = cached_texture("hud.png");
     if (!hud) return;
-    Vec2 p = pointer_to_world(Input.mouse_x, Input.mouse_y);
+    Vec2 p = pointer_to_world(pointer_x(), pointer_y());
     int32_t col = (int32_t)floorf(p.x / TILE_UNITS), row = (int32_t)floorf(p.y / TILE_UNITS);
     // The same tests a click would make, in the same order.
     bool ok = can_place(col, row);

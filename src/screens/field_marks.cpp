@@ -13,6 +13,7 @@
 #include "game/level.h"
 #include "game/tools.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "render/draw.h"
 #include "screens/field_draw.h"
 
@@ -92,7 +93,7 @@ static void push_rect(float x, float y, float w, float h, const Color& c) {
 ReachCircle reach_circle() {
     ReachCircle r = {};
     if (game.hovered_tool != -1) return r;  // over the shop bar
-    Vec2 p = pointer_to_world(Input.mouse_x, Input.mouse_y);
+    Vec2 p = pointer_to_world(pointer_x(), pointer_y());
     int32_t tool = game.selected_tool;
     if (tool >= 0 && tool < TOOL_COUNT && tool_table[tool].kind > 0) {
         float range = entity_type_table[tool_table[tool].kind].range;

@@ -17,6 +17,7 @@
 #include "platform/audio.h"
 #include "platform/best_waves.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
 #include "core/random.h"
@@ -30,6 +31,7 @@
 #include "render/text.h"
 #include "screens/field_draw.h"
 #include "screens/hud.h"
+#include "screens/prompts.h"
 #include "screens/replay_file.h"
 #include "screens/replay_view.h"
 #include "screens/run_summary.h"
@@ -208,10 +210,10 @@ void game_speed_reset() { game_screen.speed = 1; }
 static void speed_update() {
     Vec2 button = hud_speed_button_centre();
     bool clicked = ui_icon_hit(button.x, button.y);
-    if (!clicked && !key_pressed(KEY_F)) return;
+    if (!clicked && !key_pressed(KEY_F) && !pad_pressed(PAD_Y)) return;
     if (clicked) {
         ui_play_click();
-        mouse_consume_press(MOUSE_LEFT);
+        pointer_consume_press();
     }
     int32_t speed = game_screen.speed < 1 ? 1 : game_screen.speed;
     game_screen.speed = speed % GAME_MAX_SPEED + 1;
@@ -230,7 +232,8 @@ static bool toggle_clicked(int32_t k) {
 }
 
 void game_pause_update() {
-    if (key_pressed(KEY_ESCAPE) || key_pressed(KEY_P)) set_paused(!game_screen.paused);
+    if (key_pressed(KEY_ESCAPE) || key_pressed(KEY_P) || pad_pressed(PAD_START)) set_paused(!game_screen.paused);
+    else if (game_screen.paused && pad_pressed(PAD_B)) set_paused(false);  // B backs out of the overlay
     if (!game_screen.paused) return;
 
     if (ui_text_button_window("Resume", 0.65f, 40, true)) set_paused(false);
@@ -380,6 +383,7 @@ static void draw_pause_overlay() {
     ui_toggle_icon_draw(MUSIC_CELL, music.x, music.y, Audio.music_volume > 0.0f);
     ui_toggle_icon_draw(SOUND_CELL, sound.x, sound.y, Audio.sound_volume > 0.0f);
     ui_toggle_icon_draw(FULLSCREEN_CELL, full.x, full.y, App.fullscreen);
+    prompts_overlay_draw();
 }
 
 void game_over_picture_draw() {
@@ -445,6 +449,7 @@ static void draw_game_over_overlay() {
     game_over_picture_draw();
     ui_text_button_draw_window("Retry", 0.7f, 40, true);
     ui_text_button_draw_window("Menu", -1.0f, 35, true);
+    prompts_overlay_draw();
     if (!game_over_replay_offered() || !ui.font) return;
     for (int32_t i = 0; i < GAME_OVER_REPLAY_BUTTONS; i++) {
         UiTextBox b = game_over_replay_box(i);

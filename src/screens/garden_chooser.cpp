@@ -12,6 +12,7 @@
 #include "game/level.h"
 #include "platform/best_waves.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "platform/state_folder.h"
 #include "render/draw.h"
 #include "render/font.h"
@@ -137,7 +138,7 @@ ChooserCard garden_chooser_card(int32_t index) {
     ChooserCard card = {};
     float s = menu_frame.scale;
     int32_t row = index / CHOOSER_COLUMNS, column = index % CHOOSER_COLUMNS;
-    float left = (1280.0f - CHOOSER_COLUMNS * CARD_W - (CHOOSER_COLUMNS - 1) * CARD_GAP) / 2.0f;
+    float left = (1280.0f - (float)CHOOSER_COLUMNS * CARD_W - (CHOOSER_COLUMNS - 1) * CARD_GAP) / 2.0f;
     float x = left + column * (CARD_W + CARD_GAP);
     float y = GRID_TOP + (row - garden_chooser.first_row) * (CARD_H + CARD_GAP);
     card.box = Rect{menu_frame.x + x * s, menu_frame.y + y * s, CARD_W * s, CARD_H * s};
@@ -157,11 +158,11 @@ ChooserCard garden_chooser_card(int32_t index) {
     return card;
 }
 
-bool garden_chooser_update(bool* back) {
+bool garden_chooser_update(float dt, bool* back) {
     *back = false;
     int32_t count = (int32_t)gardens.list.count;
     if (count == 0) {
-        *back = key_pressed(KEY_ESCAPE);
+        *back = ui_back_pressed();
         return false;
     }
     int32_t& f = garden_chooser.focused;
@@ -172,6 +173,14 @@ bool garden_chooser_update(bool* back) {
     if (key_pressed(KEY_UP) && f >= CHOOSER_COLUMNS) f -= CHOOSER_COLUMNS;
     if (key_pressed(KEY_HOME)) f = 0;
     if (key_pressed(KEY_END)) f = count - 1;
+    // A pad walks the grid as the arrow keys do; its left stick goes card by card.
+    if (Pad.owns_pointer) {
+        int32_t dx = (int32_t)pad_repeat(PAD_DPAD_RIGHT) - (int32_t)pad_repeat(PAD_DPAD_LEFT);
+        int32_t dy = (int32_t)pad_repeat(PAD_DPAD_DOWN) - (int32_t)pad_repeat(PAD_DPAD_UP);
+        if (dx == 0 && dy == 0) dx = pad_menu_direction(dt);
+        if (f + dx >= 0 && f + dx < count) f += dx;
+        if (f + dy * CHOOSER_COLUMNS >= 0 && f + dy * CHOOSER_COLUMNS < count) f += dy * CHOOSER_COLUMNS;
+    }
     // The keyboard's focus brings its row into view; the wheel scrolls freely past it.
     if (f != was) keep_focus_shown();
     if (Input.wheel_y != 0.0f) scroll_rows(Input.wheel_y > 0 ? -1 : 1);
@@ -185,12 +194,14 @@ bool garden_chooser_update(bool* back) {
         if (Input.mouse_dx != 0.0f || Input.mouse_dy != 0.0f) f = i;  // a moving pointer takes the focus
         if (mouse_pressed(MOUSE_LEFT)) clicked = i;
     }
-    int32_t chosen = clicked >= 0 ? clicked : key_pressed(KEY_RETURN) || key_pressed(KEY_SPACE) ? f : -1;
+    bool pad_chose = Pad.owns_pointer && pad_pressed(PAD_A);
+    if (pad_chose) pointer_consume_press();  // A chose the focused card, not what lies under the pad's cursor
+    int32_t chosen = clicked >= 0 ? clicked : key_pressed(KEY_RETURN) || key_pressed(KEY_SPACE) || pad_chose ? f : -1;
     if (chosen >= 0 && playable(chosen) && gardens_choose(chosen)) {
         ui_play_click();
         return true;
     }
-    *back = key_pressed(KEY_ESCAPE);
+    *back = ui_back_pressed();
     return false;
 }
 

@@ -33,5 +33,5 @@ void garden_chooser_open();
 ChooserCard garden_chooser_card(int32_t index);
 // True when the player chose a garden this step (it is then current: gardens_choose).
 // Sets *back when the player asked to go back.
-bool garden_chooser_update(bool* back);
+bool garden_chooser_update(float dt, bool* back);  // keys, mouse and pad
 void garden_chooser_draw();

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "anim/anim.h"
 #include "assets/assets.h"
 #include "game/entity.h"
@@ -24,6 +25,7 @@
 #include "screens/field_draw.h"
 #include "screens/field_marks.h"
 #include "screens/game_screen.h"
+#include "screens/prompts.h"
 #include "screens/ui.h"
 
 // ---- constants ----
@@ -278,7 +280,7 @@ void draw_shop_tooltip() {
     if (h < 0 || h >= TOOL_COUNT) return;
     const Tool& tool = tool_table[h];
     // Anchored below and right of the pointer; it may run off the window's edge.
-    float ax = Input.mouse_x + 32, ay = Input.mouse_y + 32;
+    float ax = pointer_x() + 32, ay = pointer_y() + 32;
     Vec2 size = shop_tooltip_size(h);  // also selects the tooltip's font size
     draw_tooltip_frame(ax, ay, size);
 
@@ -572,4 +574,5 @@ void hud_draw() {
         draw_wave_preview(window_w);
     }
     if (game.hovered_tool != -1 && game.selected_tool == -1) draw_shop_tooltip();
+    prompts_field_draw();  // only after a pad press
 }

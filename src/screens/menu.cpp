@@ -18,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/best_waves.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "assets/assets.h"
 #include "core/difficulty.h"
 #include "core/random.h"
@@ -30,6 +31,7 @@
 #include "render/text.h"
 #include "screens/game_screen.h"
 #include "screens/garden_chooser.h"
+#include "screens/prompts.h"
 #include "screens/replays_page.h"
 #include "screens/saved_run.h"
 #include "screens/ui.h"
@@ -130,6 +132,8 @@ static bool any_key_or_button_pressed() {
         if (mouse_pressed(b)) return true;
     for (int k = KEY_NONE + 1; k < KEY_COUNT; k++)
         if (key_pressed((Key)k)) return true;
+    for (int b = PAD_NONE + 1; b < PAD_COUNT; b++)
+        if (pad_pressed((PadButton)b)) return true;
     return false;
 }
 
@@ -309,7 +313,7 @@ static float back_y() { return menu_frame.y + 0.6f * icon(); }
 // The last thing those pages do each step, so a page's own click is handled first.
 static void ui_back_button() {
     if (ui_icon_button(back_x(), back_y())) menu.page = MENU_TITLE;
-    if (key_pressed(KEY_ESCAPE)) menu.page = MENU_TITLE;  // silently
+    if (ui_back_pressed()) menu.page = MENU_TITLE;  // silently
 }
 
 static void back_button_draw() { ui_icon_button_draw(CELL_BACK, back_x(), back_y()); }
@@ -322,21 +326,42 @@ static float book_y() { return menu_frame.y + menu_frame.h - 0.6f * icon(); }
 
 static void tutorial_update(float) {
     float cx = book_x(), cy = book_y();
-    if (menu.tutorial_page > 0 && ui_icon_hit(cx - icon(), cy)) {
+    // The shoulders turn the pages as the arrows do, with the arrow's click.
+    bool back = pad_pressed(PAD_LEFT_SHOULDER), forward = pad_pressed(PAD_RIGHT_SHOULDER);
+    if (menu.tutorial_page > 0 && (ui_icon_hit(cx - icon(), cy) || back)) {
         ui_play_click();
         play_page_flip();
         menu.tutorial_page--;
     }
-    if (menu.tutorial_page < MENU_TUTORIAL_PAGES - 1 && ui_icon_button(cx + icon(), cy)) {
+    if (menu.tutorial_page < MENU_TUTORIAL_PAGES - 1 && (ui_icon_button(cx + icon(), cy) || forward)) {
+        if (forward) ui_play_click();
         play_page_flip();
         menu.tutorial_page++;
     }
     ui_back_button();
 }
 
+// The pages that name keys and clicks come in a copy per pad family naming its buttons,
+// shown after a pad press ("tutorial/02_xbox.png"); without one the page itself stands.
+static const char* const BOOK_PAD_SUFFIXES[PAD_FAMILY_COUNT] = {"_xbox", "_playstation", "_nintendo"};
+static bool book_page_names_controls(int32_t page) { return page == 2 || page == 7; }
+
+static Texture__Type* tutorial_pad_picture(int32_t page, const char* digits) {
+    int32_t family = Pad.family >= 0 && Pad.family < PAD_FAMILY_COUNT ? Pad.family : PAD_FAMILY_XBOX;
+    uint32_t bit = 1u << (page * PAD_FAMILY_COUNT + family);
+    if (menu.tutorial_pad_missing & bit) return nullptr;
+    char name[48];
+    snprintf(name, sizeof name, "tutorial/%s%s.png", digits, BOOK_PAD_SUFFIXES[family]);
+    Texture__Type* picture = load_texture(name, nullptr, nullptr);
+    if (!picture) menu.tutorial_pad_missing |= bit;
+    return picture;
+}
+
 // The page's picture, looked up once: a missing one is skipped (and reported once, not
 // every frame) while the number and the arrows still work.
 static Texture__Type* tutorial_picture(int32_t page, const char* digits) {
+    if (prompts_shown() && book_page_names_controls(page))
+        if (Texture__Type* pad_copy = tutorial_pad_picture(page, digits)) return pad_copy;
     uint32_t bit = 1u << page;
     if (menu.tutorial_missing & bit) return nullptr;
     char name[32];
@@ -445,9 +470,9 @@ static void difficulty_update(float) {
 
 // ---- gardens ----
 
-static void gardens_update(float) {
+static void gardens_update(float dt) {
     bool back = false;
-    if (garden_chooser_update(&back)) {
+    if (garden_chooser_update(dt, &back)) {
         menu.page = MENU_DIFFICULTY;
         return;
     }
@@ -463,7 +488,7 @@ static void gardens_draw() {
 
 static void abandon_update(float) {
     bool yes = ui_text_button("Yes, start anew", 0.7f, 40, true);
-    bool no = ui_text_button("No", -1.0f, 35, true) || key_pressed(KEY_ESCAPE);
+    bool no = ui_text_button("No", -1.0f, 35, true) || ui_back_pressed();
     if (yes) {
         saved_run_abandon();
         int32_t d = menu.abandon_difficulty >= 0 && menu.abandon_difficulty < DIFFICULTY_COUNT ? menu.abandon_difficulty : DIFFICULTY_NORMAL;
@@ -646,4 +671,5 @@ void menu_draw() {
         draw_rect(0.0f, 0.0f, ww, wh, &dim);
     }
     if (menu.page >= MENU_TITLE && menu.page <= MENU_GARDENS) menu_pages[menu.page].draw();
+    if (menu.intro_stage == 2) prompts_menu_draw(menu.page != MENU_TITLE, menu.page == MENU_TUTORIAL);  // B never quits from the title
 }

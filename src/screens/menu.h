@@ -36,6 +36,7 @@ struct MenuState {
     int32_t tutorial_page;        // 0 .. MENU_TUTORIAL_PAGES − 1
     Sound__Type* page_flip_sounds[MENU_PAGE_FLIP_SOUNDS];  // "page_flip_000.wav" ..
     uint32_t tutorial_missing;    // bit per book page whose picture failed to load (tried once)
+    uint32_t tutorial_pad_missing;  // the same for the pad families' copies: bit page × 3 + family
     bool store_link_hovered;      // set by the update, read by the draw
     bool first_social_link_hovered;
     bool second_social_link_hovered;

@@ -22,6 +22,7 @@
 #include "game/waves.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "render/draw.h"
 #include "render/font.h"
 #include "render/frame.h"
@@ -397,7 +398,7 @@ void replay_view_update(float dt) {
         requested_screen = ScreenMenu;
         return;
     }
-    if (key_pressed(KEY_ESCAPE)) {
+    if (ui_back_pressed()) {
         replay_view_leave();
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "core/process.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "platform/state_folder.h"
 #include "render/draw.h"
 #include "render/font.h"
@@ -144,7 +145,7 @@ bool replays_page_update() {
             return false;
         }
     }
-    return key_pressed(KEY_ESCAPE);
+    return ui_back_pressed();
 }
 
 // "2026-12-17 07:23  Normal  wave 12  41:23" in columns, or the file's name and its trouble.

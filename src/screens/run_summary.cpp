@@ -14,6 +14,7 @@
 #include "core/difficulty.h"
 #include "game/tools.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "render/draw.h"
 #include "render/font.h"
 #include "render/frame.h"
@@ -309,7 +310,7 @@ void run_summary_update(float) {
     }
     float bx, by;
     back_centre(&bx, &by);
-    if (ui_icon_button(bx, by) || key_pressed(KEY_ESCAPE)) run_summary_leave();
+    if (ui_icon_button(bx, by) || ui_back_pressed()) run_summary_leave();
 }
 
 void run_summary_draw() {

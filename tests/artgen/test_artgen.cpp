@@ -270,12 +270,16 @@ TEST(ArtgenPictures, EveryNamedPictureExistsWithItsLayoutSize) {
     std::vector<Case> cases = {{"hud.png", 1920, 640},       {"title.png", 1280, 2880}, {"credits.png", 1280, 720},
                                {"steam.png", 1280, 720},     {"social_twitter.png", 1280, 720},
                                {"social_youtube.png", 1280, 720}, {"border.png", 1, 1}, {"shadow.png", 1, 1},
+                               {"pad_buttons.png", 14 * 64, 3 * 64},  // a row per pad family, a cell per button
                                {"particles.png", 1, 1},      {"decals.png", 1, 1}};
     for (int i = 0; i <= 8; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "tutorial/%02d.png", i);
         cases.push_back({name, 1280, 720});
     }
+    for (const char* copy : {"02", "07"})  // the pages naming controls, once per pad family
+        for (const char* family : {"_xbox", "_playstation", "_nintendo"})
+            cases.push_back({std::string("tutorial/") + copy + family + ".png", 1280, 720});
     for (const char* stem : ENTITY_STEMS) cases.push_back({std::string("entity/") + stem + ".png", 1, 1});
     for (const Case& c : cases) {
         int w = 0, h = 0;

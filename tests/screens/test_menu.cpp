@@ -16,6 +16,7 @@
 #include "game/waves.h"
 #include "platform/best_waves.h"
 #include "platform/kept_file.h"
+#include "platform/pad.h"
 #include "screens/garden_chooser.h"
 #include "screens/menu.h"
 #include "screens/saved_run.h"
@@ -724,6 +725,40 @@ TEST_F(GardenChooserTest, TheKeyboardMovesScrollsAndChoosesOnlyGoodGardens) {
     EXPECT_EQ(gardens.current, 0);
     press(KEY_ESCAPE);
     EXPECT_EQ(menu.page, MENU_TITLE);
+}
+
+// A pad walks the grid as the arrow keys do, chooses with A and goes back with B.
+TEST_F(GardenChooserTest, APadWalksTheCardsChoosesWithAAndGoesBackWithB) {
+    testing::internal::CaptureStdout();
+    open_chooser();
+    testing::internal::GetCapturedStdout();
+    auto pad_press = [&](PadButton b) {
+        for (int held = 1; held >= 0; held--) {
+            ui_sample(900, 200, 0, {});
+            memcpy(Input.pad_buttons_prev, Input.pad_buttons, sizeof Input.pad_buttons);
+            memset(Input.pad_buttons, 0, sizeof Input.pad_buttons);
+            Input.pad_buttons[b] = held != 0;
+            pad_step(DT);
+            menu_update(DT);
+        }
+    };
+    pad_press(PAD_DPAD_RIGHT);
+    EXPECT_EQ(garden_chooser.focused, 1);
+    pad_press(PAD_DPAD_DOWN);
+    pad_press(PAD_DPAD_DOWN);
+    EXPECT_EQ(garden_chooser.focused, 7);
+    EXPECT_EQ(garden_chooser.first_row, 1) << "the focused row scrolled into view";
+    pad_press(PAD_DPAD_LEFT);
+    pad_press(PAD_A);
+    EXPECT_EQ(menu.page, MENU_DIFFICULTY);
+    EXPECT_EQ(gardens.current, 6);
+
+    Pad = PadState{};  // the mouse leads again to open the chooser
+    menu.page = MENU_TITLE;
+    open_chooser();
+    pad_press(PAD_B);
+    EXPECT_EQ(menu.page, MENU_TITLE);
+    Pad = PadState{};  // later tests start with the mouse leading
 }
 
 TEST_F(GardenChooserTest, TheMouseClicksShownCardsAndTheWheelScrolls) {

@@ -18,6 +18,7 @@ void gen_hud(const std::string& root);      // hud.png
 // The page generators return false when a page's layout check finds text touching another block.
 bool gen_pages(const std::string& root, const std::string& font_path);     // title, credits, link overlays
 bool gen_tutorial(const std::string& root, const std::string& font_path);  // tutorial/00 … 08
+void gen_pad_buttons(const std::string& root, const std::string& font_path);  // pad_buttons.png: prompts' buttons
 void gen_icons(const std::string& folder);  // the desktop icon at 32, 64, 128 and 256 px (not an asset)
 
 // ---- levels ----------------------------------------------------------------------------------

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     bool level_ok = gen_tiles(root);
     gen_effects(root);
     gen_hud(root);
+    gen_pad_buttons(root, font);
     // so does a page whose text touches another block or a picture
     bool pages_ok = gen_pages(root, font);
     pages_ok = gen_tutorial(root, font) && pages_ok;

@@ -1,5 +1,6 @@
 // The nine "How to Play" pages, "tutorial/00.png" to "tutorial/08.png": a sheet of paper with a
-// heading and rows of picture + text that teach this game's rules, prices, unlocks and keys.
+// heading and rows of picture + text that teach this game's rules, prices, unlocks and keys;
+// the two that name keys and clicks also come in a copy per pad family.
 // The paper stops above y 632 so the bottom centre stays free for the page number and arrows,
 // and leaves the top-left corner to the back button. Every block a page draws goes into its
 // layout, and a page whose text touches another block fails the build.
@@ -84,6 +85,89 @@ static void draw_paragraphs(Page& p, const std::vector<std::string>& paras, int 
     }
 }
 
+// ---- the pages that name controls ----
+
+// Pages 2 and 7 name the keys and the mouse; each pad family gets its own copy of them naming
+// its buttons ("tutorial/02_xbox.png" and so on), which the game shows after a pad press.
+struct ControlWords {
+    const char* suffix;  // file name: "" for keys and mouse, else "_xbox", "_playstation", "_nintendo"
+    bool key_caps;       // the 1 to 9 caps under the shop's slots
+    std::string pick, plant, sweep, camera, pause;
+};
+
+static const ControlWords KEYS_AND_MOUSE = {
+    "", true,
+    "The shop bar is in the top-left corner: five plants and four items. Click a slot, or press the keys 1 to 9, to pick it up.",
+    "Left-click a free grass tile to plant. Plants only grow on grass, never on dirt. Right-click to put the tool away.",
+    "Defeated enemies may drop coins. With no tool picked, hold the left mouse button and sweep over them. Coins blink and vanish after 30 seconds.",
+    "Move: W A S D or the arrow keys, or drag with the middle mouse button. Zoom: mouse wheel, or Q and E.",
+    "Escape, P or the pause button in the top-right corner pause the game.",
+};
+
+// A pad family's names for its buttons: the face buttons by position (south, east, west,
+// north), the shoulders, start.
+struct PadNames {
+    const char* suffix;
+    const char *south, *east, *west, *north, *left, *right, *start;
+};
+static const PadNames PAD_NAMES[] = {
+    {"_xbox", "A", "B", "X", "Y", "LB", "RB", "Menu"},
+    {"_playstation", "Cross", "Circle", "Square", "Triangle", "L1", "R1", "Options"},
+    {"_nintendo", "B", "A", "Y", "X", "L", "R", "+"},
+};
+
+static ControlWords pad_words(const PadNames& n) {
+    std::string s = n.south, e = n.east, w = n.west, no = n.north;
+    return ControlWords{
+        n.suffix, false,
+        "The shop bar is in the top-left corner: five plants and four items. Press " + std::string(n.left) + " or " +
+            n.right + " to pick the previous or next one, or point at a slot and press " + s + ".",
+        "Move the cursor with the left stick (the d-pad moves it one tile) and press " + s +
+            " on a free grass tile to plant. Plants only grow on grass, never on dirt. " + e + " puts the tool away.",
+        "Defeated enemies may drop coins. With no tool picked, hold " + s +
+            " and sweep the cursor over them. Coins blink and vanish after 30 seconds.",
+        "Move: the right stick. Zoom: the right trigger in, the left trigger out.",
+        std::string(n.start) + " or the pause button in the top-right corner pause the game. " + no +
+            " speeds it up; " + w + " rings the bell in the garden phase.",
+    };
+}
+
+static Page shop_page(const ControlWords& words) {
+    Page p = page_base(2, "THE SHOP");
+    static const char* keys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    // The slot keys as key caps: dark ink on a light cap reads at 1280 x 720, where thin
+    // outlined figures blur into each other.
+    TextStyle key{28, 1, rgb(0x1b1426), CLEAR, CLEAR};
+    for (int i = 0; i < 9; i++) {
+        Image ic = i < 5 ? art_plant(i, plant_stage_count(i)) : art_item_icon(i - 5);
+        ic = icon_of(ic);
+        int s = ic.w > 40 || ic.h > 40 ? 1 : 2;
+        int cx = PANEL_X + 150 + i * 100;
+        fill_rect(p.image, cx - 40, PANEL_Y + 120, 80, 80, rgb(0x000000, 90));
+        add_picture(p, std::string("shop slot ") + keys[i], ic, cx - ic.w * s / 2, PANEL_Y + 160 - ic.h * s / 2, s);
+        if (!words.key_caps) continue;
+        int cap_y = PANEL_Y + 206;
+        fill_rect(p.image, cx - 16, cap_y, 32, 32, pal::paper.outline);
+        fill_rect(p.image, cx - 15, cap_y + 1, 30, 29, pal::paper.light);
+        fill_rect(p.image, cx - 15, cap_y + 27, 30, 3, pal::paper.dark);
+        layout_add(p.layout, std::string("key ") + keys[i], BLOCK_TEXT, text_draw_centred(p.image, keys[i], cx, cap_y + 22, key));
+    }
+    draw_paragraphs(p, {words.pick, words.plant,
+                        "The price is under each slot. A grey icon: not enough money yet. A padlock: it unlocks after a later wave. Point at a slot to read about it.",
+                        "You start every game with $750."},
+                    PANEL_X + 80, PANEL_Y + 280, PANEL_W - 160);
+    return p;
+}
+
+static Page coins_page(const ControlWords& words) {
+    Page p = page_base(7, "COINS AND CAMERA");
+    draw_entries(p, {{icon_of(art_coin(ART_GOLD, 0)), 3, "COINS: copper $10, silver $15, gold $25", words.sweep},
+                     {icon_of(art_enemy(ART_DRIPPER, 2)), 2, "CAMERA", words.camera},
+                     {icon_of(art_plant(ART_BELL_PLANT, 1)), 2, "PAUSE", words.pause}},
+                 PANEL_Y + 120, 150);
+    return p;
+}
+
 bool gen_tutorial(const std::string& root, const std::string& font_path) {
     bool have_font = text_open(font_path);
     std::vector<Page> pages;
@@ -108,32 +192,7 @@ bool gen_tutorial(const std::string& root, const std::string& font_path) {
                      PANEL_Y + 120, 118);
         pages.push_back(p);
     }
-    {  // 2: the shop and keys
-        Page p = page_base(2, "THE SHOP");
-        static const char* keys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
-        // The slot keys as key caps: dark ink on a light cap reads at 1280 x 720, where thin
-        // outlined figures blur into each other.
-        TextStyle key{28, 1, rgb(0x1b1426), CLEAR, CLEAR};
-        for (int i = 0; i < 9; i++) {
-            Image ic = i < 5 ? art_plant(i, plant_stage_count(i)) : art_item_icon(i - 5);
-            ic = icon_of(ic);
-            int s = ic.w > 40 || ic.h > 40 ? 1 : 2;
-            int cx = PANEL_X + 150 + i * 100;
-            fill_rect(p.image, cx - 40, PANEL_Y + 120, 80, 80, rgb(0x000000, 90));
-            add_picture(p, std::string("shop slot ") + keys[i], ic, cx - ic.w * s / 2, PANEL_Y + 160 - ic.h * s / 2, s);
-            int cap_y = PANEL_Y + 206;
-            fill_rect(p.image, cx - 16, cap_y, 32, 32, pal::paper.outline);
-            fill_rect(p.image, cx - 15, cap_y + 1, 30, 29, pal::paper.light);
-            fill_rect(p.image, cx - 15, cap_y + 27, 30, 3, pal::paper.dark);
-            layout_add(p.layout, std::string("key ") + keys[i], BLOCK_TEXT, text_draw_centred(p.image, keys[i], cx, cap_y + 22, key));
-        }
-        draw_paragraphs(p, {"The shop bar is in the top-left corner: five plants and four items. Click a slot, or press the keys 1 to 9, to pick it up.",
-                            "Left-click a free grass tile to plant. Plants only grow on grass, never on dirt. Right-click to put the tool away.",
-                            "The price is under each slot. A grey icon: not enough money yet. A padlock: it unlocks after a later wave. Point at a slot to read about it.",
-                            "You start every game with $750."},
-                        PANEL_X + 80, PANEL_Y + 280, PANEL_W - 160);
-        pages.push_back(p);
-    }
+    pages.push_back(shop_page(KEYS_AND_MOUSE));
     {  // 3: plants, part one
         Page p = page_base(3, "PLANTS");
         draw_entries(p, {{icon_of(art_plant(ART_DAISY, 2)), 3, "DAISY - $100 - from the start", "Shoots pollen at the nearest ground enemy within 5 tiles, every 2.75 seconds. Fully grown after 25 seconds."},
@@ -169,14 +228,7 @@ bool gen_tutorial(const std::string& root, const std::string& font_path) {
                      PANEL_Y + 104, 96);
         pages.push_back(p);
     }
-    {  // 7: coins, camera and pause
-        Page p = page_base(7, "COINS AND CAMERA");
-        draw_entries(p, {{icon_of(art_coin(ART_GOLD, 0)), 3, "COINS: copper $10, silver $15, gold $25", "Defeated enemies may drop coins. With no tool picked, hold the left mouse button and sweep over them. Coins blink and vanish after 30 seconds."},
-                         {icon_of(art_enemy(ART_DRIPPER, 2)), 2, "CAMERA", "Move: W A S D or the arrow keys, or drag with the middle mouse button. Zoom: mouse wheel, or Q and E."},
-                         {icon_of(art_plant(ART_BELL_PLANT, 1)), 2, "PAUSE", "Escape, P or the pause button in the top-right corner pause the game."}},
-                     PANEL_Y + 120, 150);
-        pages.push_back(p);
-    }
+    pages.push_back(coins_page(KEYS_AND_MOUSE));
     {  // 8: difficulties
         Page p = page_base(8, "DIFFICULTY");
         draw_entries(p, {{icon_of(art_plant(ART_DAISY, 2)), 2, "EASY", "Half the enemies, one and a half times the garden time, double wave bonus, more coins."},
@@ -194,6 +246,17 @@ bool gen_tutorial(const std::string& root, const std::string& font_path) {
         std::snprintf(name, sizeof name, "/textures/tutorial/%02d.png", (int)i);
         texture_write_png(pages[i].image, root + name);
         faults += layout_check(pages[i].layout);
+    }
+    for (const PadNames& names : PAD_NAMES) {
+        ControlWords words = pad_words(names);
+        const Page copies[] = {shop_page(words), coins_page(words)};
+        const int numbers[] = {2, 7};
+        for (int k = 0; k < 2; k++) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/textures/tutorial/%02d%s.png", numbers[k], names.suffix);
+            texture_write_png(copies[k].image, root + name);
+            faults += layout_check(copies[k].layout);
+        }
     }
     if (!have_font) std::fprintf(stderr, "artgen: tutorial pages drawn without text\n");
     text_close();
