@@ -16,6 +16,7 @@
 #include "platform/state_folder.h"
 #include "render/draw.h"
 #include "render/font.h"
+#include "render/frame.h"
 #include "render/text.h"
 #include "screens/ui.h"
 
@@ -175,6 +176,7 @@ bool garden_chooser_update(float dt, bool* back) {
     if (key_pressed(KEY_END)) f = count - 1;
     // A pad walks the grid as the arrow keys do; its left stick goes card by card.
     if (Pad.owns_pointer) {
+        cursor.kind = -1;  // the focused card stands in for the pointer
         int32_t dx = (int32_t)pad_repeat(PAD_DPAD_RIGHT) - (int32_t)pad_repeat(PAD_DPAD_LEFT);
         int32_t dy = (int32_t)pad_repeat(PAD_DPAD_DOWN) - (int32_t)pad_repeat(PAD_DPAD_UP);
         if (dx == 0 && dy == 0) dx = pad_menu_direction(dt);

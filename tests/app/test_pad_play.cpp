@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "game/entity.h"
+#include "game/gardens.h"
 #include "game/level.h"
 #include "game/replay.h"
 #include "core/byte_stream.h"
@@ -208,7 +209,10 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     EXPECT_TRUE(focus.leads) << "the pad was used: the focus shows, on \"Play\"";
     screenshot("title_focus.png");
     tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(menu.page, MENU_GARDENS);
+    tap(pad, SDL_CONTROLLER_BUTTON_A);  // the first garden has the focus
     ASSERT_EQ(menu.page, MENU_DIFFICULTY);
+    EXPECT_EQ(gardens.current, 0);
     tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Easy" → "Normal"
     screenshot("difficulty_focus.png");
     game_screen.record_replays = true;  // as the real game does: this run's actions are kept
@@ -348,6 +352,11 @@ TEST(PadPlay, EveryPageAt1280x800) {
     ASSERT_EQ(menu.page, MENU_TITLE);
 
     tap(pad, SDL_CONTROLLER_BUTTON_A);  // "Play"
+    ASSERT_EQ(menu.page, MENU_GARDENS);
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    screenshot("1280x800_gardens.png");
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    tap(pad, SDL_CONTROLLER_BUTTON_A);  // "Meadow"
     ASSERT_EQ(menu.page, MENU_DIFFICULTY);
     screenshot("1280x800_difficulty.png");
     game_screen.record_replays = true;  // so the game-over overlay offers the run's replay and summary
