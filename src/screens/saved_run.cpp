@@ -97,7 +97,7 @@ static bool read_header(const uint8_t* data, size_t size, Header* h, char* why, 
         snprintf(why, why_size, "saved by a newer game (format %u)", h->format);
         return false;
     }
-    if (!r.failed && h->format < SAVED_RUN_FORMAT) {  // no older format has ever been written
+    if (!r.failed && h->format < SAVED_RUN_FORMAT) {  // older formats never left the studio
         snprintf(why, why_size, "format %u is not read by this game", h->format);
         return false;
     }
