@@ -61,32 +61,11 @@ static bool playable(int32_t index) {
     return g.builtin || g.check.problem == GARDEN_OK;
 }
 
-// The font's code units from UTF-8: a garden's problem says "64×64", and a file name may
-// hold any letter (one the font does not bake draws as nothing).
-static WideText utf8_to_wide(const char* text) {
-    size_t n = strlen(text);
-    uint16_t* wide = (uint16_t*)malloc((n + 1) * sizeof(uint16_t));
-    size_t out = 0;
-    for (size_t i = 0; wide && i < n; i++) {
-        uint8_t c = (uint8_t)text[i];
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < n && ((uint8_t)text[i + 1] & 0xC0) == 0x80) {
-            wide[out++] = (uint16_t)((c & 0x1F) << 6 | ((uint8_t)text[i + 1] & 0x3F));
-            i++;
-        } else {
-            wide[out++] = c;
-        }
-    }
-    if (wide) wide[out] = 0;
-    return wide;
-}
-
+// A garden's problem says "64×64", and a file name may hold any letter: the text is UTF-8.
 static void draw_text(const char* text, uint32_t size, float x, float baseline, const Color& colour) {
     if (!ui.font) return;
     font_set_size(ui.font, size);
-    WideText wide = utf8_to_wide(text);
-    text_draw(ui.font, x + 2, baseline + 2, wide, &ui_black, false);
-    text_draw(ui.font, x, baseline, wide, &colour, false);
-    free(wide);
+    ui_text_shadowed(text, x, baseline, 2, colour);
 }
 
 static void draw_thumbnail(int32_t index, const Rect& area) {

@@ -41,20 +41,10 @@ static Texture__Type* sheet() {
     return t;
 }
 
-static float text_w(const char* s) {
-    if (!ui.font) return 0.0f;
-    WideText wide = text_to_wide(s);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
-}
+static float text_w(const char* s) { return ui_text_width(s); }
 
 static void text_at(const char* s, float x, float baseline) {
-    if (!ui.font) return;
-    WideText wide = text_to_wide(s);
-    text_draw(ui.font, x + 2.0f, baseline + 2.0f, wide, &SHADOW_COLOUR, false);
-    text_draw(ui.font, x, baseline, wide, &LABEL_COLOUR, false);
-    free(wide);
+    ui_text_shadowed(s, x, baseline, 2.0f, LABEL_COLOUR, SHADOW_COLOUR);
 }
 
 // One button: its picture, or its name in brackets without the sheet. Returns its width.

@@ -65,21 +65,13 @@ ReplayViewState replay_view;
 static void window(float* w, float* h) { ui_window_size(w, h); }
 
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (!ui.font) return;
-    font_set_size(ui.font, size);
-    WideText wide = text_to_wide(s);
-    text_draw(ui.font, x + 3, y + 3, wide, &ui_black, false);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
+    if (ui.font) font_set_size(ui.font, size);
+    ui_text_shadowed(s, x, y, 3, colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (!ui.font) return 0;
-    font_set_size(ui.font, size);
-    WideText wide = text_to_wide(s);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
+    if (ui.font) font_set_size(ui.font, size);
+    return ui_text_width(s);
 }
 
 // A label centred in its rectangle, yellow under the mouse.

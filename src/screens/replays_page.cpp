@@ -30,19 +30,10 @@ static const Color ROW_BAND = {0.0f, 0.0f, 0.0f, 0.35f};
 
 // ---- text ----
 
-static float width_of(const char* text) {
-    WideText wide = text_to_wide(text);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
-}
+static float width_of(const char* text) { return ui_text_width(text); }
 
 static void draw_text(const char* text, float x, float y, const Color& colour) {
-    WideText wide = text_to_wide(text);
-    float shadow = 3.0f * menu_frame.scale;
-    text_draw(ui.font, x + shadow, y + shadow, wide, &ui_black, false);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
+    ui_text_shadowed(text, x, y, 3.0f * menu_frame.scale, colour);
 }
 
 // ---- the title page's entry ----

@@ -49,21 +49,13 @@ RunSummaryState run_summary;
 // ---- helpers ----
 
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (!ui.font) return;
-    font_set_size(ui.font, size);
-    WideText wide = text_to_wide(s);
-    text_draw(ui.font, x + 2, y + 2, wide, &ui_black, false);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
+    if (ui.font) font_set_size(ui.font, size);
+    ui_text_shadowed(s, x, y, 2, colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (!ui.font) return 0;
-    font_set_size(ui.font, size);
-    WideText wide = text_to_wide(s);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
+    if (ui.font) font_set_size(ui.font, size);
+    return ui_text_width(s);
 }
 
 static float ascent(uint32_t size) {

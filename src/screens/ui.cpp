@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/process.h"
 #include "platform/audio.h"
@@ -150,6 +151,44 @@ UiTextBox ui_layout_text_window(const char* text, float y_fraction, float* runni
     float ww, wh;
     ui_window_size(&ww, &wh);
     return layout_in(text, y_fraction, running_position, 0.0f, 0.0f, ww, wh);
+}
+
+// ---- plain text ----
+
+// The font's code units from UTF-8: two-byte sequences become their letter, any other byte
+// keeps its value (ASCII, the game's own texts, comes through unchanged).
+static WideText utf8_to_wide(const char* text) {
+    size_t n = strlen(text);
+    uint16_t* wide = (uint16_t*)malloc((n + 1) * sizeof(uint16_t));
+    size_t out = 0;
+    for (size_t i = 0; wide && i < n; i++) {
+        uint8_t c = (uint8_t)text[i];
+        if (c >= 0xC0 && c < 0xE0 && i + 1 < n && ((uint8_t)text[i + 1] & 0xC0) == 0x80) {
+            wide[out++] = (uint16_t)((c & 0x1F) << 6 | ((uint8_t)text[i + 1] & 0x3F));
+            i++;
+        } else {
+            wide[out++] = c;
+        }
+    }
+    if (wide) wide[out] = 0;
+    return wide;
+}
+
+void ui_text_shadowed(const char* text, float x, float baseline, float shadow, const Color& colour,
+                      const Color& shadow_colour) {
+    if (!ui.font || !text) return;
+    WideText wide = utf8_to_wide(text);
+    text_draw(ui.font, x + shadow, baseline + shadow, wide, &shadow_colour, false);
+    text_draw(ui.font, x, baseline, wide, &colour, false);
+    free(wide);
+}
+
+float ui_text_width(const char* text) {
+    if (!ui.font || !text) return 0.0f;
+    WideText wide = utf8_to_wide(text);
+    float w = text_width(ui.font, wide, -1);
+    free(wide);
+    return w;
 }
 
 // ---- hit rules ----

@@ -63,6 +63,15 @@ void ui_update_menu_frame();              // menu_frame from the current window 
 UiTextBox ui_layout_text(const char* text, float y_fraction, float* running_position);
 UiTextBox ui_layout_text_window(const char* text, float y_fraction, float* running_position);  // the window in place of the frame
 
+// ---- plain text ----
+
+// UTF-8 text (a garden's file name may hold any letter; one the font does not bake draws as
+// nothing) at the font's current size, with the pages' drop shadow `shadow` pixels down and
+// right. Nothing is drawn, and the width is 0, without a font.
+void ui_text_shadowed(const char* text, float x, float baseline, float shadow, const Color& colour,
+                      const Color& shadow_colour = ui_black);
+float ui_text_width(const char* text);
+
 // ---- hit rules ----
 
 // The hit rules every control uses (ui_point_in and its kin, ui_icon_size, ui_icon_hit) live
