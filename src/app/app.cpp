@@ -132,6 +132,7 @@ void shutdown() {
     input_close_controller();
     FT_Done_FreeType(freetype_library);
     freetype_library = nullptr;
+    Mix_AllocateChannels(0);  // the mixer keeps its channel count when closed: a later volume change would walk freed channels
     Mix_CloseAudio();
     Mix_Quit();
     renderer_gl_shutdown();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "platform/audio.h"
 #include "platform/window_state.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
@@ -42,6 +43,20 @@ TEST(AppLifecycle, WindowHiddenUntilFirstFrameAndNeverBelowMinimum) {
     run_frame();
     EXPECT_FALSE(App.running);
     shutdown();
+}
+
+// The mixer keeps its channel count when it closes: a volume set after shut-down (a test that
+// restores volumes, a late toggle) must not walk its freed channels.
+TEST(AppLifecycle, VolumesCanBeSetAfterShutDown) {
+    install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
+    app_configure();
+    startup();
+    shutdown();
+    set_sound_volume(0.3f);
+    set_music_volume(0.4f);
+    EXPECT_EQ(Audio.sound_volume, 0.3f);
+    EXPECT_EQ(Audio.music_volume, 0.4f);
 }
 
 namespace {
