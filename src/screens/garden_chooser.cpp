@@ -158,7 +158,8 @@ bool garden_chooser_update(float dt, bool* back) {
         cursor.kind = -1;  // the focused card stands in for the pointer
         int32_t dx = (int32_t)pad_repeat(PAD_DPAD_RIGHT) - (int32_t)pad_repeat(PAD_DPAD_LEFT);
         int32_t dy = (int32_t)pad_repeat(PAD_DPAD_DOWN) - (int32_t)pad_repeat(PAD_DPAD_UP);
-        if (dx == 0 && dy == 0) dx = pad_menu_direction(dt);
+        bool dpad = pad_down(PAD_DPAD_UP) || pad_down(PAD_DPAD_RIGHT) || pad_down(PAD_DPAD_DOWN) || pad_down(PAD_DPAD_LEFT);
+        if (!dpad) dx = pad_menu_direction(dt);  // the stick alone: its d-pad repeats are counted above
         if (f + dx >= 0 && f + dx < count) f += dx;
         if (f + dy * CHOOSER_COLUMNS >= 0 && f + dy * CHOOSER_COLUMNS < count) f += dy * CHOOSER_COLUMNS;
     }

@@ -148,6 +148,22 @@ void down_the_column(VirtualPad& pad) {
     ADD_FAILURE() << "no control below in the column";
 }
 
+// The pad pulled out and the window closed as a player does; later tests in this process start
+// with the mouse leading and no focus.
+void quit_the_game(VirtualPad& pad) {
+    pad.detach();
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    run_frame();
+    shutdown();
+    share_the_display(false);
+    Pad = PadState{};
+    focus = FocusState{};
+    ui_focus_hover_hook = nullptr;
+    ui_focus_click_hook = nullptr;
+}
+
 int plants() {
     int n = 0;
     for (u64 i = 0; i < entity_pool.items.count; i++) {
@@ -287,18 +303,7 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     run_steps(2);
     EXPECT_EQ(active_screen, ScreenMenu);
 
-    pad.detach();
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    run_frame();
-    shutdown();
-    share_the_display(false);
-    // Later tests in this process start with the mouse leading and no focus.
-    Pad = PadState{};
-    focus = FocusState{};
-    ui_focus_hover_hook = nullptr;
-    ui_focus_click_hook = nullptr;
+    quit_the_game(pad);
 }
 
 // A handheld's screen: every page and the HUD at 1280 x 800 by pad, with the focus and the
@@ -404,15 +409,5 @@ TEST(PadPlay, EveryPageAt1280x800) {
     tap(pad, SDL_CONTROLLER_BUTTON_B);
     EXPECT_EQ(menu.page, MENU_TITLE) << "B leaves the Replays page";
 
-    pad.detach();
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    run_frame();
-    shutdown();
-    share_the_display(false);
-    Pad = PadState{};
-    focus = FocusState{};
-    ui_focus_hover_hook = nullptr;
-    ui_focus_click_hook = nullptr;
+    quit_the_game(pad);
 }

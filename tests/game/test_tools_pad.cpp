@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/pad.h"
+#include "support/pad_snapshot.h"
 #include "test_level_fixture.h"
 
 namespace {
@@ -23,12 +24,7 @@ protected:
     // One input step with the pad as given; the mouse rests at the window's centre.
     void pad_step_with(std::initializer_list<PadButton> held, int16_t lx = 0, int16_t ly = 0) {
         sample_input({});
-        memcpy(Input.pad_buttons_prev, Input.pad_buttons, sizeof Input.pad_buttons);
-        memset(Input.pad_buttons, 0, sizeof Input.pad_buttons);
-        for (PadButton b : held) Input.pad_buttons[b] = true;
-        Input.pad_axes[AXIS_LEFT_X] = lx;
-        Input.pad_axes[AXIS_LEFT_Y] = ly;
-        pad_step(DT);
+        pad_snapshot_step(held, lx, ly, DT);
         cursor_reset();
         player_input_step(DT);
     }

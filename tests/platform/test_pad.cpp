@@ -8,6 +8,7 @@
 
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "support/pad_snapshot.h"
 
 namespace {
 constexpr float DT = 1.0f / 60.0f;
@@ -23,12 +24,7 @@ struct PadFixture : ::testing::Test {
     void step(std::initializer_list<PadButton> held = {}, int16_t lx = 0, int16_t ly = 0, float dx = 0,
               uint32_t mouse_buttons = 0) {
         input_sample(scancodes, SDL_NUM_SCANCODES, 100, 200, dx, 0, mouse_buttons);
-        memcpy(Input.pad_buttons_prev, Input.pad_buttons, sizeof Input.pad_buttons);
-        memset(Input.pad_buttons, 0, sizeof Input.pad_buttons);
-        for (PadButton b : held) Input.pad_buttons[b] = true;
-        Input.pad_axes[AXIS_LEFT_X] = lx;
-        Input.pad_axes[AXIS_LEFT_Y] = ly;
-        pad_step(DT);
+        pad_snapshot_step(held, lx, ly, DT);
     }
 };
 

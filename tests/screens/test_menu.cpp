@@ -17,6 +17,7 @@
 #include "platform/best_waves.h"
 #include "platform/kept_file.h"
 #include "platform/pad.h"
+#include "support/pad_snapshot.h"
 #include "screens/garden_chooser.h"
 #include "screens/menu.h"
 #include "screens/saved_run.h"
@@ -735,14 +736,22 @@ TEST_F(GardenChooserTest, APadWalksTheCardsChoosesWithAAndGoesBackWithB) {
     auto pad_press = [&](PadButton b) {
         for (int held = 1; held >= 0; held--) {
             ui_sample(900, 200, 0, {});
-            memcpy(Input.pad_buttons_prev, Input.pad_buttons, sizeof Input.pad_buttons);
-            memset(Input.pad_buttons, 0, sizeof Input.pad_buttons);
-            Input.pad_buttons[b] = held != 0;
-            pad_step(DT);
+            if (held) pad_snapshot_step({b}, 0, 0, DT);
+            else pad_snapshot_step({}, 0, 0, DT);
             menu_update(DT);
         }
     };
     pad_press(PAD_DPAD_RIGHT);
+    EXPECT_EQ(garden_chooser.focused, 1);
+    // Held, the d-pad waits its repeat delay before it moves on, as on every page.
+    int32_t held_steps = (int32_t)(pad_tuning.repeat_delay * 60.0f) - 2;
+    for (int32_t i = 0; i < held_steps; i++) {
+        ui_sample(900, 200, 0, {});
+        pad_snapshot_step({PAD_DPAD_RIGHT}, 0, 0, DT);
+        menu_update(DT);
+    }
+    EXPECT_EQ(garden_chooser.focused, 2) << "one move, no repeat yet";
+    pad_press(PAD_DPAD_LEFT);
     EXPECT_EQ(garden_chooser.focused, 1);
     pad_press(PAD_DPAD_DOWN);
     pad_press(PAD_DPAD_DOWN);
