@@ -48,6 +48,13 @@ SDL_Scancode key_scancode(Key k) { return key_scancodes[k]; }
 // Takes the oldest queued change of one key or button that differs from its state in the
 // previous snapshot; changes that repeat that state (key repeats, a release never seen
 // pressed) are dropped on the way. With none queued, the live state stands.
+static void drop_edges(InputDevice device) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < Input.pending_count; i++)
+        if (Input.pending[i].device != device) Input.pending[kept++] = Input.pending[i];
+    Input.pending_count = kept;
+}
+
 static bool take_edge(InputDevice device, int code, bool prev, bool live, InputEdge* taken) {
     taken->down = false;
     for (int32_t i = 0; i < Input.pending_count;) {
@@ -105,6 +112,7 @@ void input_snapshot() {
     input_sample(state, scancode_count, (float)mx, (float)my, (float)dx, (float)dy, buttons);
 
     if (!Input.controller) {
+        drop_edges(INPUT_PAD);  // a removed pad's last presses go with it
         memset(Input.pad_buttons_prev, 0, sizeof Input.pad_buttons_prev);
         memset(Input.pad_buttons, 0, sizeof Input.pad_buttons);
         memset(Input.pad_axes_prev, 0, sizeof Input.pad_axes_prev);
@@ -113,8 +121,13 @@ void input_snapshot() {
     }
     memcpy(Input.pad_buttons_prev, Input.pad_buttons, sizeof Input.pad_buttons);
     Input.pad_buttons[PAD_NONE] = false;
-    for (int b = 1; b < PAD_COUNT; b++)
-        Input.pad_buttons[b] = SDL_GameControllerGetButton(Input.controller, pad_sdl_buttons[b]) != 0;
+    InputEdge taken = {};
+    for (int b = 1; b < PAD_COUNT; b++) {
+        bool live = SDL_GameControllerGetButton(Input.controller, pad_sdl_buttons[b]) != 0;
+        // As with keys and clicks: a button pressed and let go between two steps (a quick tap
+        // while a slow frame ran) is still seen down for one step.
+        Input.pad_buttons[b] = Input.pending_count > 0 ? take_edge(INPUT_PAD, b, Input.pad_buttons_prev[b], live, &taken) : live;
+    }
     memcpy(Input.pad_axes_prev, Input.pad_axes, sizeof Input.pad_axes);
     Input.pad_axes[AXIS_NONE] = 0;
     for (int a = 1; a < AXIS_COUNT; a++)
@@ -134,6 +147,10 @@ void input_handle_event(const SDL_Event& e) {
         // SDL's button numbers are the MouseButton values (1 left, 2 middle, 3 right).
         if (e.button.button >= MOUSE_LEFT && e.button.button < MOUSE_COUNT)
             queue_edge(INPUT_MOUSE, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, (float)e.button.x, (float)e.button.y);
+    } else if ((e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERBUTTONUP) && Input.controller &&
+               e.cbutton.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Input.controller))) {
+        for (int b = 1; b < PAD_COUNT; b++)
+            if (pad_sdl_buttons[b] == e.cbutton.button) queue_edge(INPUT_PAD, b, e.type == SDL_CONTROLLERBUTTONDOWN, 0, 0);
     }
 }
 

@@ -39,7 +39,7 @@ enum PadAxis : int32_t {
 };
 
 // One press or release from the event queue, waiting for a snapshot to take it.
-enum InputDevice : uint8_t { INPUT_KEY = 0, INPUT_MOUSE = 1 };
+enum InputDevice : uint8_t { INPUT_KEY = 0, INPUT_MOUSE = 1, INPUT_PAD = 2 };
 struct InputEdge {
     uint8_t device;  // InputDevice
     uint8_t code;    // Key or MouseButton

@@ -79,10 +79,13 @@ void run_steps(uint64_t steps) {
     for (int guard = 0; App.step_count < until && guard < 2000; guard++) run_frame();
 }
 
+// An instant tap, pressed and let go before the game next looks: however many steps the next
+// pass runs (many after a slow one), one of them sees the button down and the rest see it up.
 void tap(VirtualPad& pad, SDL_GameControllerButton b) {
     pad.button(b, true);
-    run_steps(3);
+    SDL_PumpEvents();  // the virtual pad reports its change as the events are pumped
     pad.button(b, false);
+    SDL_PumpEvents();
     run_steps(3);
 }
 
@@ -283,7 +286,7 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     ASSERT_TRUE(replay_record.recording);
     replay_record_end();
     game_screen.record_replays = false;
-    ByteWriter bytes;
+    ByteWriter bytes = {};
     replay_file_encode(&bytes, replay_record, 1, 0);
     std::string path = make_temp_dir() + "pad_run.vwr";
     write_file(path, bytes.bytes.items, (size_t)bytes.bytes.count);
