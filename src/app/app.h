@@ -14,4 +14,4 @@ extern SDL_GLContext gl_context;
 void app_configure();  // entry step 1: the game's title and window sizes
 void startup();        // brings everything up or ends the process through fatal_error
 void shutdown();       // releases everything in reverse dependency order
-void run_frame();      // one pass of the main loop
+uint32_t run_frame();  // one pass of the main loop; returns the fixed steps it ran

@@ -170,7 +170,7 @@ static void pace_pass() {
     }
 }
 
-void run_frame() {
+uint32_t run_frame() {
     float dt = 1.0f / App.tick_rate;
     if (loop.frequency == 0) {
         loop.frequency = SDL_GetPerformanceFrequency();
@@ -203,4 +203,5 @@ void run_frame() {
     loop.last_counter = now;
 
     if (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(App.window);
+    return steps;
 }

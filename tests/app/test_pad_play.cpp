@@ -73,10 +73,11 @@ void share_the_display(bool on) {
     SDL_SetEventFilter(on ? drop_focus_loss : nullptr, nullptr);
 }
 
-// Runs passes until `steps` more fixed steps have run.
+// Runs passes until `steps` more fixed steps have run. The steps are counted as they run, not
+// read off App.step_count: a game put back after its replay moves the count on to its blink beat.
 void run_steps(uint64_t steps) {
-    uint64_t until = App.step_count + steps;
-    for (int guard = 0; App.step_count < until && guard < 2000; guard++) run_frame();
+    uint64_t ran = 0;
+    for (int guard = 0; ran < steps && guard < 2000; guard++) ran += run_frame();
 }
 
 // An instant tap, pressed and let go before the game next looks: however many steps the next
