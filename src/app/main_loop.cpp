@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "platform/settings.h"
 #include "app/main_loop.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
@@ -61,8 +62,9 @@ static void handle_event(const SDL_Event& e) {
     case SDL_KEYDOWN: {
         bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
         SDL_Keycode key = e.key.keysym.sym;
-        if ((key == SDLK_RETURN && alt) || key == SDLK_F11) set_fullscreen(!App.fullscreen);
-        if (key == SDLK_F3 && !e.key.repeat) frame_stats_toggle();
+        SDL_Scancode code = e.key.keysym.scancode;
+        if ((key == SDLK_RETURN && alt) || code == key_scancode(settings.keys[ACTION_FULLSCREEN])) set_fullscreen(!App.fullscreen);
+        if (code == key_scancode(settings.keys[ACTION_STATISTICS]) && !e.key.repeat) frame_stats_toggle();
         break;
     }
     default: break;

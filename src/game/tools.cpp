@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "platform/settings.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
@@ -61,6 +62,7 @@ const Tool tool_table[TOOL_COUNT] = {
     {"Summoning Bell", "Spawn the forces of evil straight away.",                      0,   0,  0},
 };
 static_assert(std::size(tool_table) == TOOL_COUNT);
+static_assert(ACTION_SLOT_9 - ACTION_SLOT_1 + 1 == TOOL_COUNT, "a key for every shop slot");
 
 // Fertilizer on a shooter only pays off once it shoots, so it must be fully grown first;
 // the bramble, hedge and rocket plant benefit at any stage.
@@ -222,10 +224,10 @@ void camera_step(float dt) {
         moved = true;
     }
     float pan = CAMERA_PAN_SPEED / zoom * dt;
-    if (key_down(KEY_W) || key_down(KEY_UP)) cam->centre_target.y -= pan, moved = true;
-    if (key_down(KEY_D) || key_down(KEY_RIGHT)) cam->centre_target.x += pan, moved = true;
-    if (key_down(KEY_S) || key_down(KEY_DOWN)) cam->centre_target.y += pan, moved = true;
-    if (key_down(KEY_A) || key_down(KEY_LEFT)) cam->centre_target.x -= pan, moved = true;
+    if (action_down(ACTION_PAN_UP)) cam->centre_target.y -= pan, moved = true;
+    if (action_down(ACTION_PAN_RIGHT)) cam->centre_target.x += pan, moved = true;
+    if (action_down(ACTION_PAN_DOWN)) cam->centre_target.y += pan, moved = true;
+    if (action_down(ACTION_PAN_LEFT)) cam->centre_target.x -= pan, moved = true;
     PadVec stick = pad_right_stick();  // zero without a pad in hand
     if (stick.x != 0.0f || stick.y != 0.0f) {
         cam->centre_target.x += stick.x * pad_tuning.pan_speed / zoom * dt;
@@ -240,8 +242,8 @@ void camera_step(float dt) {
     cam->centre.y += (cam->centre_target.y - cam->centre.y) * CAMERA_EASE * dt;
 
     if (Input.wheel_y != 0.0f) cam->zoom_target += Input.wheel_y * WHEEL_ZOOM_STEP * cam->zoom_target;
-    if (key_down(KEY_Q)) cam->zoom_target -= KEY_ZOOM_STEP * cam->zoom_target;
-    if (key_down(KEY_E)) cam->zoom_target += KEY_ZOOM_STEP * cam->zoom_target;
+    if (action_down(ACTION_ZOOM_OUT)) cam->zoom_target -= KEY_ZOOM_STEP * cam->zoom_target;
+    if (action_down(ACTION_ZOOM_IN)) cam->zoom_target += KEY_ZOOM_STEP * cam->zoom_target;
     float pull = pad_zoom_input();  // right trigger in, left out
     if (pull != 0.0f) cam->zoom_target += pull * pad_tuning.zoom_rate * dt * cam->zoom_target;
     cam->zoom_target = clampf(cam->zoom_target, ZOOM_MIN, ZOOM_MAX);
@@ -451,7 +453,7 @@ void player_input_step(float dt) {
                 continue;
             }
         }
-        if (key_pressed((Key)(KEY_1 + i))) a.slots |= 1u << i;
+        if (action_pressed((KeyAction)(ACTION_SLOT_1 + i))) a.slots |= 1u << i;
     }
     a.slots |= pad_shoulder_slot();
     // A click on a slot never also acts on the field behind it.

@@ -7,6 +7,7 @@
 #include "screens/hud.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -46,6 +47,7 @@ static const Rect LOCKED_ICON = {0, 384, 128, 128};
 static const Rect SLOT_FRAME = {256, 0, 256, 256};
 static const HudCell PAUSE_CELL = {1792, 0};
 static const float SPEED_CELL_LEFT = 1280.0f, SPEED_CELL_TOP = 256.0f, SPEED_CELL_STEP = 128.0f;  // 1x, 2x, 3x side by side
+enum { SPEED_CELLS = 3 };
 static const Rect HEALTH_COUNTER_CELL = {256, 256, 128, 128};
 static const Rect WAVE_COUNTER_CELL = {128, 256, 128, 128};
 static const Rect KILL_COUNTER_CELL = {0, 256, 128, 128};
@@ -561,7 +563,15 @@ void hud_draw() {
     Vec2 pause = pause_button_centre();
     ui_icon_button_draw(PAUSE_CELL, pause.x, pause.y);
     Vec2 speed = hud_speed_button_centre();
-    ui_icon_button_draw(HudCell{SPEED_CELL_LEFT + SPEED_CELL_STEP * (float)(game_steps_per_tick() - 1), SPEED_CELL_TOP}, speed.x, speed.y);
+    int32_t steps = game_steps_per_tick();
+    int32_t cell = steps < SPEED_CELLS ? steps : SPEED_CELLS;
+    ui_icon_button_draw(HudCell{SPEED_CELL_LEFT + SPEED_CELL_STEP * (float)(cell - 1), SPEED_CELL_TOP}, speed.x, speed.y);
+    if (steps > SPEED_CELLS) {  // faster than the art draws: the three arrowheads, and the speed written under them
+        char label[16];
+        snprintf(label, sizeof label, "%dx", (int)steps);
+        select_size(20);
+        draw_text_shadowed(label, speed.x - measure_width(label) / 2, speed.y + ui_icon_size() / 2 + line_height() * 0.5f, YELLOW);
+    }
     draw_shop_bar();
     float baseline = hud_money_baseline();
     draw_money(baseline);
