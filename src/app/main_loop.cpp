@@ -31,6 +31,13 @@ struct LoopState {
 };
 static LoopState loop;
 
+// The key the player bound to the action, by its place on the keyboard or by what it types:
+// an event made by hand (a test, an input tool) may carry only one of the two.
+static bool event_is_action(const SDL_Keysym& k, KeyAction a) {
+    SDL_Scancode code = key_scancode(settings.keys[a]);
+    return k.scancode == code || (k.sym != SDLK_UNKNOWN && k.sym == SDL_GetKeyFromScancode(code));
+}
+
 static void handle_event(const SDL_Event& e) {
     input_handle_event(e);
     switch (e.type) {
@@ -62,9 +69,8 @@ static void handle_event(const SDL_Event& e) {
     case SDL_KEYDOWN: {
         bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
         SDL_Keycode key = e.key.keysym.sym;
-        SDL_Scancode code = e.key.keysym.scancode;
-        if ((key == SDLK_RETURN && alt) || code == key_scancode(settings.keys[ACTION_FULLSCREEN])) set_fullscreen(!App.fullscreen);
-        if (code == key_scancode(settings.keys[ACTION_STATISTICS]) && !e.key.repeat) frame_stats_toggle();
+        if ((key == SDLK_RETURN && alt) || event_is_action(e.key.keysym, ACTION_FULLSCREEN)) set_fullscreen(!App.fullscreen);
+        if (event_is_action(e.key.keysym, ACTION_STATISTICS) && !e.key.repeat) frame_stats_toggle();
         break;
     }
     default: break;
