@@ -144,6 +144,7 @@ static void set_paused(bool on) {
 }
 
 static void game_screen_reset() {
+    plant_panel.plant = -1;  // the panel belonged to the last game's plant
     field_tiles_changed();  // a new field: its tile sheets are looked at again
     game_screen.paused = false;
     game_screen.options_open = false;

@@ -551,6 +551,45 @@ static void draw_lane_arrows() {
 
 // ---- hud_draw ----
 
+// ---- the plant panel ----
+
+// The open panel beside its plant, and over the plant a badge with the priority's initial, so
+// the player sees which plant the panel speaks of. The chosen priority is marked by a ">" as
+// well as its colour.
+static void draw_plant_panel() {
+    const Entity* plant = entity_get(plant_panel.plant);
+    Rect r = plant_panel_rect();  // closes the panel when its plant is gone
+    if (!plant || plant_panel.plant < 0 || r.w <= 0.0f) return;
+    draw_rect(r.x, r.y, r.w, r.h, &TOOLTIP_TINT);
+    const char* name = "";
+    for (const Tool& t : tool_table)
+        if (t.kind == plant->kind) name = t.name;
+    char growth[48];
+    snprintf(growth, sizeof growth, "Growth %d/%d", (int)plant->growth_stage, (int)entity_stage_count(plant->kind));
+    select_size(20);
+    Rect first = plant_panel_choice_rect(0);
+    float row = first.h, baseline_lift = row * 0.3f;
+    draw_text_shadowed(name, first.x, first.y - row - baseline_lift, WHITE);
+    draw_text_shadowed(growth, first.x, first.y - baseline_lift, LIGHT_GREY);
+    for (int32_t p = 0; p < TARGET_PRIORITY_COUNT; p++) {
+        Rect c = plant_panel_choice_rect(p);
+        bool chosen = plant->target_priority == p;
+        bool hover = ui_point_in(pointer_x(), pointer_y(), c.x, c.y, c.x + c.w, c.y + c.h);
+        char label[32];
+        snprintf(label, sizeof label, "%s %s", chosen ? ">" : "  ", target_priority_names[p]);
+        draw_text_shadowed(label, c.x, c.y + c.h - baseline_lift, chosen || hover ? YELLOW : WHITE);
+    }
+    float w, h;
+    ui_window_size(&w, &h);
+    Vec2 at = camera_world_to_window(game.camera, plant->position, w, h);
+    float side = 26.0f * a_scale() * 0.5f;
+    float top = at.y - 0.5f * ENTITY_TILE * game.camera.zoom - side;
+    const Color badge = {0, 0, 0, 0.75f};
+    draw_rect(at.x - side / 2, top, side, side, &badge);
+    char initial[2] = {target_priority_names[plant->target_priority % TARGET_PRIORITY_COUNT][0], 0};
+    draw_text(initial, at.x - measure_width(initial) / 2, top + side * 0.8f, YELLOW);
+}
+
 void hud_draw() {
     if (game_screen.paused || game_screen.game_over) {
         use_screen_space();
@@ -572,6 +611,7 @@ void hud_draw() {
         select_size(20);
         draw_text_shadowed(label, speed.x - measure_width(label) / 2, speed.y + ui_icon_size() / 2 + line_height() * 0.5f, YELLOW);
     }
+    draw_plant_panel();
     draw_shop_bar();
     float baseline = hud_money_baseline();
     draw_money(baseline);
