@@ -170,7 +170,8 @@ Vec2 pause_button_centre() {
 
 PlantPanel plant_panel = {-1};
 const char* const target_priority_names[TARGET_PRIORITY_COUNT] = {"Nearest", "First", "Strongest", "Weakest"};
-static const float PANEL_WIDTH = 200.0f, PANEL_ROW = 28.0f, PANEL_PAD = 8.0f;  // at hud scale 1
+static const float PANEL_WIDTH = 200.0f, PANEL_ROW = 28.0f, PANEL_PAD = 8.0f;  // window pixels at the usual ui_scale of 2
+static float panel_scale() { return ui_scale * 0.5f; }
 
 // The panel's plant while it is still a living shooting plant, else null (and the panel shut).
 static const Entity* panel_plant() {
@@ -185,7 +186,7 @@ static const Entity* panel_plant() {
 Rect plant_panel_rect() {
     const Entity* plant = panel_plant();
     if (!plant) return Rect{};
-    float w, h, s = hud_scale();
+    float w, h, s = panel_scale();
     window_size(&w, &h);
     Vec2 at = camera_world_to_window(game.camera, plant->position, w, h);
     float pw = PANEL_WIDTH * s, ph = (PANEL_ROW * (float)PLANT_PANEL_ROWS + 2 * PANEL_PAD) * s;
@@ -197,7 +198,7 @@ Rect plant_panel_rect() {
 
 Rect plant_panel_choice_rect(int32_t p) {
     Rect r = plant_panel_rect();
-    float s = hud_scale();
+    float s = panel_scale();
     return Rect{r.x + PANEL_PAD * s, r.y + (PANEL_PAD + PANEL_ROW * (float)(2 + p)) * s, r.w - 2 * PANEL_PAD * s, PANEL_ROW * s};
 }
 
