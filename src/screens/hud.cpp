@@ -181,6 +181,10 @@ void draw_shop_bar() {
         float angle = (float)((90 * i) % 360) * PI / 180.0f;
         draw_texture_ex(hud, c.x, c.y, s, s, angle, nullptr, &SLOT_FRAME, i == game.selected_tool ? &YELLOW : &BLACK);
         draw_slot_price(i, c);
+        if (!slot_locked(i) && game.money < tool_table[i].cost) {  // not affordable: a cross in the corner besides the grey
+            float a = a_scale();
+            draw_cross(square.x + square.w - 9 * a, square.y + 9 * a, 5 * a, 2 * a, RED);
+        }
     }
 }
 
