@@ -56,6 +56,9 @@ static const HelpRow help_controls[] = {
                                           "of the last second), steps per second, entities, particles, splats, draw "
                                           "calls and quads", false},
     {"Alt+Return, F11",                   "fullscreen", false},
+    {"Tab",                               "the next target priority in a plant's panel (a placed daisy, bell plant or "
+                                          "rocket plant clicked with nothing in hand: nearest, first, strongest, "
+                                          "weakest)", false},
     {"Options",                           "the keys above are the defaults: Options, on the title page and the pause "
                                           "overlay, moves any of them (the arrows, Escape and Alt+Return stay)", false},
     {"pad: left stick, d-pad",            "move the cursor (faster when held; the d-pad one tile); on pages, move "
