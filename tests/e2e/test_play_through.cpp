@@ -567,7 +567,7 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     game.tap_key("g");
     pause_for(0.5);
     Picture at_2x = game.shot("12_speed_2x");
-    EXPECT_GT(at_2x.difference_in(at_1x, sx - 24, sy - 24, sx + 24, sy + 24), 4.0) << "G is";
+    EXPECT_GT(at_2x.difference_in(after_f, sx - 24, sy - 24, sx + 24, sy + 24), 4.0) << "G is";
     game.tap_key("g");
     game.tap_key("g");  // 3x, then 1x again
     pause_for(0.5);
