@@ -12,6 +12,7 @@
 //       the home tree
 //   (c) a heavy battle built directly: 600 enemies of every kind, 80 plants, 300 projectiles,
 //       4096 particles and 4096 splats kept topped up; the same main-loop pass
+//   (d) the same battle at fast-forward's fastest top speed, 5x: five steps and one draw a pass
 // Start-up and memory are measured in child processes (a fresh process each, as a player
 // starts it): the bare program, and the game's own start-up up to its first visible frame,
 // then its resident memory on the title page and in a game.
@@ -51,6 +52,7 @@
 #include "render/draw.h"
 #include "render/frame.h"
 #include "render/renderer.h"
+#include "screens/game_screen.h"
 
 #include "heavy_battle.h"
 
@@ -83,6 +85,8 @@ double resident_mb() { return process_rss_mb(getpid()); }
 struct SceneFigures {
     double cpu_share;     // processor seconds per wall second, all threads
     double cpu_ms;        // processor milliseconds per frame
+    double frames_per_second;  // passes per wall second: 60 when the frame keeps up
+    double steps_per_frame;    // simulation steps per pass (the fast-forward speed, in a battle)
     DrawCounts counts;    // of the scene's last frame
 };
 struct StartupFigures {
@@ -96,7 +100,7 @@ struct ExternalFigures {
 struct BenchFrameState {
     ExternalFigures before, now;  // --compare: the given build and this one, as separate processes
     SceneFigures fill[3];  // index = L
-    SceneFigures garden, battle;
+    SceneFigures garden, battle, battle_fast;  // battle: at 1x; battle_fast: at the fastest top speed, 5x
     StartupFigures startup;
     Pacer pacer;
     Texture__Type fill_texture;
@@ -322,11 +326,14 @@ template <typename Pass> SceneFigures measure(benchmark::State& state, Pass pass
     SceneFigures f = {};
     double cpu0 = process_cpu_seconds(), wall0 = monotonic_seconds();
     int frames = 0;
+    uint64_t steps0 = App.step_count;
     for (auto _ : state) {
         pass();
         frames++;
     }
     double cpu = process_cpu_seconds() - cpu0, wall = monotonic_seconds() - wall0;
+    f.frames_per_second = wall > 0 ? frames / wall : 0;
+    f.steps_per_frame = frames ? (double)(App.step_count - steps0) / frames : 0;
     f.cpu_share = wall > 0 ? cpu / wall : 0;
     f.cpu_ms = frames ? 1000.0 * cpu / frames : 0;
     f.counts = renderer.last_frame;
@@ -383,10 +390,13 @@ void BM_Garden(benchmark::State& state) {
 
 const uint32_t PARTICLES = 4096, SPLATS = 4096;
 
+// Arg: the fast-forward speed. At 5x each pass runs five simulation steps and draws once.
 void BM_Battle(benchmark::State& state) {
     heavy_battle_build(PARTICLES, SPLATS);
+    game_screen.speed = (int32_t)state.range(0);
     park_pointer();
-    bench.battle = measure(state, [] {
+    SceneFigures& figures = state.range(0) == 1 ? bench.battle : bench.battle_fast;
+    figures = measure(state, [] {
         heavy_battle_top_up(PARTICLES, SPLATS);
         run_frame();
     });
@@ -394,7 +404,7 @@ void BM_Battle(benchmark::State& state) {
 
 BENCHMARK(BM_WindowFill)->Arg(1)->Arg(2)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Garden)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Battle)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Battle)->Arg(1)->Arg(GAME_MAX_SPEED)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A 320 × 180 picture of opaque noise, stretched over the window by the fills.
 void make_fill_texture() {
@@ -430,10 +440,16 @@ void print_summary(FILE* out) {
     const Row rows[] = {{"window fill x 1", &bench.fill[1]},
                         {"window fill x 2", &bench.fill[2]},
                         {"garden, starting camera", &bench.garden},
-                        {"heavy battle", &bench.battle}};
+                        {"heavy battle", &bench.battle},
+                        {"heavy battle at 5x", &bench.battle_fast}};
     for (const Row& r : rows)
         fprintf(out, "    %-26s %5.0f %%  %6.2f ms a frame  %5.2f window fills  %4u draw calls  %6u quads\n", r.name,
                100.0 * r.f->cpu_share, r.f->cpu_ms, fills(*r.f), r.f->counts.draw_calls, r.f->counts.quads);
+    const SceneFigures& one_x = bench.battle;
+    const SceneFigures& five_x = bench.battle_fast;
+    fprintf(out, "  heavy battle, busy time a frame: 1x %.2f ms (%.1f steps, %.1f frames a second), 5x %.2f ms (%.1f steps, %.1f frames a second), ratio 5x / 1x %.2f\n",
+            one_x.cpu_ms, one_x.steps_per_frame, one_x.frames_per_second, five_x.cpu_ms, five_x.steps_per_frame,
+            five_x.frames_per_second, one_x.cpu_ms > 0 ? five_x.cpu_ms / one_x.cpu_ms : 0);
     if (!bench.before.measured && !bench.now.measured) return;
     fprintf(out, "  the two builds started as a player starts them (--compare)\n");
     fprintf(out, "    %-34s %12s %12s %12s\n", "", "before", "now", "reference");

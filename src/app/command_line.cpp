@@ -49,12 +49,18 @@ static const HelpRow help_controls[] = {
     {"middle drag, W/A/S/D, arrow keys",  "pan the field", false},
     {"wheel, Q/E",                        "zoom", false},
     {"1–9",                               "pick a shop slot", false},
-    {"F, or the button beside pause",     "fast-forward: 1×, 2×, 3× and round again", false},
+    {"F, or the button beside pause",     "fast-forward: 1×, 2×, the top speed (3×, or 5× set in Options) and round "
+                                          "again", false},
     {"Escape, P",                         "pause and resume", false},
     {"F3",                                "frame statistics: frames per second, frame and busy times (mean and worst "
                                           "of the last second), steps per second, entities, particles, splats, draw "
                                           "calls and quads", false},
     {"Alt+Return, F11",                   "fullscreen", false},
+    {"Tab",                               "the next target priority in a plant's panel (a placed daisy, bell plant or "
+                                          "rocket plant clicked with nothing in hand: nearest, first, strongest, "
+                                          "weakest)", false},
+    {"Options",                           "the keys above are the defaults: Options, on the title page and the pause "
+                                          "overlay, moves any of them (the arrows, Escape and Alt+Return stay)", false},
     {"pad: left stick, d-pad",            "move the cursor (faster when held; the d-pad one tile); on pages, move "
                                           "the focus", false},
     {"pad: A",                            "buy, place, press the focused button; hold it to sweep up coins", false},
@@ -72,6 +78,8 @@ static const HelpRow help_files[] = {
                      "../../assets/ beside the executable, then in ../share/velderwick/ beside it", false},
     {"state.dat",    "the two volumes and the window's place, size and fullscreen state (30 bytes)", true},
     {"best.dat",     "the highest wave reached on each garden and difficulty",             true},
+    {"settings.dat", "the Options page's choices: the volume levels, the top speed and the keys; "
+                     "written only when one is changed", true},
     {"run.sav",      "the saved run that Continue on the title page brings back",          true},
     {"gardens/",     "the player's own gardens: PNG pictures, one pixel a tile (see the README), each a "
                      "card in the garden chooser under its file name; the game only reads them", true},

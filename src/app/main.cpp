@@ -6,6 +6,7 @@
 #include "app/replay_verify.h"
 #include "game/gardens.h"
 #include "platform/best_waves.h"
+#include "platform/settings.h"
 #include "platform/window_state.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     startup();
     restore_window_state();
     best_waves_load();
+    settings_load();             // the Options page's choices; the defaults without a settings.dat
     saved_run_probe();           // what "Continue" offers
     game_screen.autosave = true;  // the real game keeps its run; tests and tools ask for it
     game_screen.record_replays = true;  // and every run's replay

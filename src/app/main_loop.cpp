@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "platform/settings.h"
 #include "app/main_loop.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
@@ -29,6 +30,13 @@ struct LoopState {
     Pacer pacer;            // when the next pass may start (no vsync only)
 };
 static LoopState loop;
+
+// The key the player bound to the action, by its place on the keyboard or by what it types:
+// an event made by hand (a test, an input tool) may carry only one of the two.
+static bool event_is_action(const SDL_Keysym& k, KeyAction a) {
+    SDL_Scancode code = key_scancode(settings.keys[a]);
+    return k.scancode == code || (k.sym != SDLK_UNKNOWN && k.sym == SDL_GetKeyFromScancode(code));
+}
 
 static void handle_event(const SDL_Event& e) {
     input_handle_event(e);
@@ -61,8 +69,8 @@ static void handle_event(const SDL_Event& e) {
     case SDL_KEYDOWN: {
         bool alt = (SDL_GetModState() & (KMOD_LALT | KMOD_RALT)) != 0;
         SDL_Keycode key = e.key.keysym.sym;
-        if ((key == SDLK_RETURN && alt) || key == SDLK_F11) set_fullscreen(!App.fullscreen);
-        if (key == SDLK_F3 && !e.key.repeat) frame_stats_toggle();
+        if ((key == SDLK_RETURN && alt) || event_is_action(e.key.keysym, ACTION_FULLSCREEN)) set_fullscreen(!App.fullscreen);
+        if (event_is_action(e.key.keysym, ACTION_STATISTICS) && !e.key.repeat) frame_stats_toggle();
         break;
     }
     default: break;

@@ -71,6 +71,17 @@ enum {
 };
 inline constexpr float ENTITY_TILE = 256;  // world units per tile; the table's lengths are in tiles
 
+// How a shooting plant (daisy, bell plant, rocket plant) picks among the enemies in its range.
+// Ties go to the lowest pool index whatever the rule.
+enum TargetPriority : uint8_t {
+    TARGET_NEAREST = 0,    // the nearest to the plant: the rule every plant starts with
+    TARGET_FIRST = 1,      // the nearest to the home tree
+    TARGET_STRONGEST = 2,  // the most health
+    TARGET_WEAKEST = 3,    // the least health
+    TARGET_PRIORITY_COUNT
+};
+bool plant_shoots(int32_t kind);  // daisy, bell plant, rocket plant: the plants with a target priority
+
 // ---- the type table ----
 
 struct Entity;
@@ -143,6 +154,7 @@ struct Entity {
     float wobble;         // the dripper's hover phase
     bool alive;           // the record is in use
     bool killed;          // entity_kill has produced this death's effects (they happen once)
+    uint8_t target_priority;  // shooting plants: TargetPriority, chosen by the player; TARGET_NEAREST at spawn
 };
 
 // ---- the pool (emptied by entities_clear at game start, freed by entities_free) ----

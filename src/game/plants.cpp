@@ -69,9 +69,36 @@ static bool flying_enemy(const Entity*, const Entity* e) {
     return e->category == CAT_ENEMY && e->alive && (e->flags & FLAG_FLYING);
 }
 
+// The other priorities walk the pool in index order with the same candidates and range test
+// as the nearest rule (linear: only plants the player set to them pay for the walk).
+
 int64_t plant_choose_target(const Entity* plant, bool flying) {
-    return entity_nearest(plant, plant->range, CAT_ENEMY, flying ? flying_enemy : ground_enemy);
+    EntityAccept accept = flying ? flying_enemy : ground_enemy;
+    if (plant->target_priority == TARGET_NEAREST || plant->target_priority >= TARGET_PRIORITY_COUNT)
+        return entity_nearest(plant, plant->range, CAT_ENEMY, accept);
+    const Entity* tree = nullptr;
+    if (plant->target_priority == TARGET_FIRST) {
+        tree = entity_get(entity_find_kind(ENTITY_HOME_TREE));
+        if (!tree) return entity_nearest(plant, plant->range, CAT_ENEMY, accept);  // no tree: nothing is first
+    }
+    int64_t best = -1;
+    float best_score = 0;
+    for (uint64_t i = 0; i < entity_pool.items.count; i++) {
+        const Entity* e = &entity_pool.items[i];
+        if (!(e->category & CAT_ENEMY) || !accept(plant, e) || entity_distance(plant, e) > plant->range) continue;
+        // Lower is better; a strict comparison keeps the lower index on a tie.
+        float score = plant->target_priority == TARGET_FIRST      ? entity_distance(e, tree)
+                      : plant->target_priority == TARGET_STRONGEST ? -e->health
+                                                                   : e->health;
+        if (best == -1 || score < best_score) {
+            best = (int64_t)i;
+            best_score = score;
+        }
+    }
+    return best;
 }
+
+bool plant_shoots(int32_t kind) { return kind == ENTITY_DAISY || kind == ENTITY_BELL_PLANT || kind == ENTITY_ROCKET_PLANT; }
 
 // ---- the five routines -------------------------------------------------------------------
 

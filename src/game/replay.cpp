@@ -4,7 +4,8 @@
 // slot chosen, no tool used or dropped, the button up, the speed unchanged) are only counted.
 // A token is a flag byte, then what the flags announce, in this order:
 //   IDLE_BEFORE  varint n: n steps with nothing come before this one
-//   SLOTS        varint: the slots chosen (StepActions::slots)
+//   SLOTS        varint: the slots chosen (StepActions::slots); bit SLOTS_PRIORITY set: a
+//                plant's target priority follows, varint pool index and u8 TargetPriority
 //   USE          f32 x, f32 y: where the held tool was used
 //   DROP         -
 //   SWEEP        -: the left button held, at the last sweep point unless SWEEP_MOVED
@@ -42,6 +43,9 @@ enum : uint8_t {
     TOKEN_SPEED = 1u << 6,
     TOKEN_PAUSED = 1u << 7,
 };
+
+// Past every slot bit: the target priority rides on the slots token, all eight flags being taken.
+enum : uint32_t { SLOTS_PRIORITY = 1u << TOOL_COUNT };
 
 // Far beyond any real run (a year of steps, a wave a second), so a damaged count is caught.
 enum : uint64_t { MAX_LINES = 1u << 20, MAX_KEYFRAMES = 1u << 20, MAX_STATE_BYTES = 1u << 28 };
@@ -121,7 +125,8 @@ void replay_record_step(const StepActions& a, const StepMarks& marks) {
     uint8_t gap = (uint8_t)((App.step_count - r->last_count - 1) & 3);
     r->last_count = App.step_count;
     bool paused = marks.paused_before || gap != 0;
-    uint8_t flags = (a.slots ? TOKEN_SLOTS : 0) | (a.use ? TOKEN_USE : 0) | (a.drop ? TOKEN_DROP : 0) |
+    uint32_t slots = a.slots | (a.set_priority ? (uint32_t)SLOTS_PRIORITY : 0u);
+    uint8_t flags = (slots ? TOKEN_SLOTS : 0) | (a.use ? TOKEN_USE : 0) | (a.drop ? TOKEN_DROP : 0) |
                     (a.sweep ? TOKEN_SWEEP : 0) | (moved ? TOKEN_SWEEP_MOVED : 0) |
                     (marks.speed != r->last_speed ? TOKEN_SPEED : 0) | (paused ? TOKEN_PAUSED : 0);
     r->steps++;
@@ -132,7 +137,8 @@ void replay_record_step(const StepActions& a, const StepMarks& marks) {
         w.u8(flags | (r->idle ? TOKEN_IDLE_BEFORE : 0));
         if (r->idle) w.varint(r->idle);
         r->idle = 0;
-        if (a.slots) w.varint(a.slots);
+        if (slots) w.varint(slots);
+        if (a.set_priority) w.varint(a.priority_plant), w.u8(a.priority);
         if (a.use) w.f32(a.use_at.x), w.f32(a.use_at.y);
         if (moved) w.f32(a.sweep_at.x), w.f32(a.sweep_at.y), r->last_sweep = a.sweep_at;
         if (flags & TOKEN_SPEED) w.u8((uint8_t)marks.speed), r->last_speed = marks.speed;
@@ -294,8 +300,14 @@ static uint64_t read_token(ReplayPlayer* p) {
     StepMarks m = {p->speed, (flags & TOKEN_PAUSED) != 0, 0};
     if (flags & TOKEN_SLOTS) {
         uint64_t slots = r.varint();
-        if (slots >= (1u << TOOL_COUNT)) r.fail();
-        a.slots = (uint32_t)slots;
+        if (slots >= 2 * (uint64_t)SLOTS_PRIORITY) r.fail();
+        a.slots = (uint32_t)slots & (SLOTS_PRIORITY - 1);
+        if (slots & SLOTS_PRIORITY) {
+            uint64_t plant = r.varint();
+            uint8_t priority = r.u8();
+            if (plant > UINT32_MAX || priority >= TARGET_PRIORITY_COUNT) r.fail();
+            a.set_priority = true, a.priority_plant = (uint32_t)plant, a.priority = priority;
+        }
     }
     if (flags & TOKEN_USE) a.use = true, a.use_at = Vec2{r.f32(), r.f32()};
     a.drop = (flags & TOKEN_DROP) != 0;

@@ -135,7 +135,7 @@ struct Staging {
 // tar blob its colour and scale): two bits per word say how many low bytes of their
 // difference (xor) follow, none, two, three or four. Exact to the bit, and a battle's
 // thousand records take a fraction of their size in memory.
-enum WordKind : uint8_t { W32, W64, W8 };  // 4-byte words, an 8-byte number, a one-byte flag
+enum WordKind : uint8_t { W32, W64, W8, WB };  // 4-byte words, an 8-byte number, a one-byte flag, a byte
 struct WordField {
     uint32_t offset;
     uint8_t words;  // consecutive 4-byte words (W32); 2 for W64, 1 for W8
@@ -144,6 +144,7 @@ struct WordField {
 #define W32_FIELD(T, f, n) WordField{(uint32_t)offsetof(T, f), n, W32}
 #define W64_FIELD(T, f) WordField{(uint32_t)offsetof(T, f), 2, W64}
 #define W8_FIELD(T, f) WordField{(uint32_t)offsetof(T, f), 1, W8}
+#define WB_FIELD(T, f) WordField{(uint32_t)offsetof(T, f), 1, WB}
 
 static constexpr WordField ENTITY_FIELDS[] = {
     W32_FIELD(Entity, category, 1), W32_FIELD(Entity, kind, 1), W32_FIELD(Entity, state, 1),
@@ -158,7 +159,7 @@ static constexpr WordField ENTITY_FIELDS[] = {
     W32_FIELD(Entity, hurt_timer, 1), W32_FIELD(Entity, growth_stage, 1), W32_FIELD(Entity, growth_timer, 1),
     W32_FIELD(Entity, fertilizer_timer, 1), W32_FIELD(Entity, pop, 1), W32_FIELD(Entity, cooldown, 1),
     W32_FIELD(Entity, cooldown2, 1), W32_FIELD(Entity, wobble, 1),
-    W8_FIELD(Entity, alive), W8_FIELD(Entity, killed),
+    W8_FIELD(Entity, alive), W8_FIELD(Entity, killed), WB_FIELD(Entity, target_priority),
 };
 static constexpr WordField PARTICLE_FIELDS[] = {
     W32_FIELD(Particle, x, 1), W32_FIELD(Particle, y, 1), W32_FIELD(Particle, vx, 1), W32_FIELD(Particle, vy, 1),
@@ -166,21 +167,21 @@ static constexpr WordField PARTICLE_FIELDS[] = {
     W32_FIELD(Particle, angle, 1), W32_FIELD(Particle, scale, 1), W32_FIELD(Particle, z, 1),
     W32_FIELD(Particle, anim.frame, 1), W32_FIELD(Particle, anim.time, 1),
 };
-enum { ENTITY_WORDS = 43, PARTICLE_WORDS = 15, MAX_WORDS = 48 };
+enum { ENTITY_WORDS = 44, PARTICLE_WORDS = 15, MAX_WORDS = 48 };
 
 static constexpr int count_words(const WordField* fields, size_t n) {
     int words = 0;
     for (size_t i = 0; i < n; i++) words += fields[i].words;
     return words;
 }
-static_assert(count_words(ENTITY_FIELDS, std::size(ENTITY_FIELDS)) == ENTITY_WORDS, "an entity is 43 words");
+static_assert(count_words(ENTITY_FIELDS, std::size(ENTITY_FIELDS)) == ENTITY_WORDS, "an entity is 44 words");
 static_assert(count_words(PARTICLE_FIELDS, std::size(PARTICLE_FIELDS)) == PARTICLE_WORDS, "a particle is 15 words");
 
 template <size_t N>
 static void gather(const void* record, const WordField (&fields)[N], uint32_t* out) {
     const uint8_t* base = (const uint8_t*)record;
     for (const WordField& f : fields) {
-        if (f.kind == W8) {
+        if (f.kind == W8 || f.kind == WB) {
             *out++ = base[f.offset];
         } else if (f.kind == W64) {
             uint64_t v;
@@ -201,6 +202,9 @@ static bool scatter(const uint32_t* words, const WordField (&fields)[N], void* r
     for (const WordField& f : fields) {
         if (f.kind == W8) {
             if (*words > 1) return false;
+            base[f.offset] = (uint8_t)*words++;
+        } else if (f.kind == WB) {
+            if (*words > 255) return false;
             base[f.offset] = (uint8_t)*words++;
         } else if (f.kind == W64) {
             uint64_t v = words[0] | (uint64_t)words[1] << 32;
@@ -560,7 +564,7 @@ static void read_entity(ByteReader* r, uint64_t records, uint64_t clip_names, ui
     take_words(r, words, last[kind], ENTITY_WORDS);
     bool sane = scatter(words, ENTITY_FIELDS, &e) && (uint64_t)e.kind == kind && e.state >= STATE_NONE &&
                 e.state <= STATE_DEAD && e.target >= -1 && (e.target < 0 || (uint64_t)e.target < records) &&
-                e.growth_stage >= 0 && finite_all({e.position.x, e.position.y, e.radius, e.altitude, e.health});
+                e.growth_stage >= 0 && e.target_priority < TARGET_PRIORITY_COUNT && finite_all({e.position.x, e.position.y, e.radius, e.altitude, e.health});
     if (!sane) r->fail();
 }
 

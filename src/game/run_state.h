@@ -13,7 +13,7 @@
 
 #include "core/byte_stream.h"
 
-enum { RUN_STATE_VERSION = 3 };  // raised whenever the layout below changes
+enum { RUN_STATE_VERSION = 4 };  // raised whenever the layout below changes
 
 // What the title page shows of a run without reading all of it.
 struct RunStateSummary {

@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "platform/settings.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
@@ -61,6 +62,7 @@ const Tool tool_table[TOOL_COUNT] = {
     {"Summoning Bell", "Spawn the forces of evil straight away.",                      0,   0,  0},
 };
 static_assert(std::size(tool_table) == TOOL_COUNT);
+static_assert(ACTION_SLOT_9 - ACTION_SLOT_1 + 1 == TOOL_COUNT, "a key for every shop slot");
 
 // Fertilizer on a shooter only pays off once it shoots, so it must be fully grown first;
 // the bramble, hedge and rocket plant benefit at any stage.
@@ -164,6 +166,73 @@ Vec2 pause_button_centre() {
     return Vec2{w - PAUSE_INSET * s, PAUSE_INSET * s};
 }
 
+// ---- the plant panel ----
+
+PlantPanel plant_panel = {-1};
+const char* const target_priority_names[TARGET_PRIORITY_COUNT] = {"Nearest", "First", "Strongest", "Weakest"};
+static const float PANEL_WIDTH = 200.0f, PANEL_ROW = 28.0f, PANEL_PAD = 8.0f;  // window pixels at the usual ui_scale of 2
+static float panel_scale() { return ui_scale * 0.5f; }
+
+// The panel's plant while it is still a living shooting plant, else null (and the panel shut).
+static const Entity* panel_plant() {
+    const Entity* plant = entity_get(plant_panel.plant);
+    if (!plant || plant->category != CAT_PLANT || !plant_shoots(plant->kind) || plant->state == STATE_DEAD) {
+        plant_panel.plant = -1;
+        return nullptr;
+    }
+    return plant;
+}
+
+Rect plant_panel_rect() {
+    const Entity* plant = panel_plant();
+    if (!plant) return Rect{};
+    float w, h, s = panel_scale();
+    window_size(&w, &h);
+    Vec2 at = camera_world_to_window(game.camera, plant->position, w, h);
+    float pw = PANEL_WIDTH * s, ph = (PANEL_ROW * (float)PLANT_PANEL_ROWS + 2 * PANEL_PAD) * s;
+    float beside = 0.5f * ENTITY_TILE * game.camera.zoom + 8.0f * s;
+    float x = at.x + beside + pw <= w ? at.x + beside : at.x - beside - pw;
+    float y = clampf(at.y - ph / 2, 0.0f, h - ph > 0.0f ? h - ph : 0.0f);
+    return Rect{x, y, pw, ph};
+}
+
+Rect plant_panel_choice_rect(int32_t p) {
+    Rect r = plant_panel_rect();
+    float s = panel_scale();
+    return Rect{r.x + PANEL_PAD * s, r.y + (PANEL_PAD + PANEL_ROW * (float)(2 + p)) * s, r.w - 2 * PANEL_PAD * s, PANEL_ROW * s};
+}
+
+// The panel's share of a step: opening, choosing, closing. True when it took the press, so
+// nothing else in the step acts on it.
+static bool plant_panel_input(float px, float py, StepActions* a) {
+    const Entity* open = panel_plant();
+    if (open) {
+        if (mouse_pressed(MOUSE_RIGHT) || pad_pressed(PAD_B)) {
+            plant_panel.plant = -1;
+            return false;  // the right press still drops a tool in hand, as ever
+        }
+        int32_t chosen = -1;
+        for (int32_t p = 0; p < TARGET_PRIORITY_COUNT; p++)
+            if (pointer_pressed() && point_in_rect(px, py, plant_panel_choice_rect(p))) chosen = p;
+        if (chosen >= 0) play_sound_named("click.wav");
+        else if (key_pressed(KEY_TAB)) chosen = (open->target_priority + 1) % TARGET_PRIORITY_COUNT;
+        if (chosen >= 0) {
+            a->set_priority = true;
+            a->priority_plant = (uint32_t)plant_panel.plant;
+            a->priority = (uint8_t)chosen;
+        }
+        if (pointer_pressed() && point_in_rect(px, py, plant_panel_rect())) return true;
+    }
+    if (!pointer_pressed() || game.selected_tool != -1 || game.hovered_tool != -1) return false;
+    // A press on the field with nothing in hand: a shooting plant under it opens its panel,
+    // anything else closes the panel.
+    Vec2 at = pointer_to_world(px, py);
+    int64_t index = plant_under(at.x, at.y);
+    const Entity* plant = entity_get(index);
+    plant_panel.plant = plant && plant_shoots(plant->kind) && plant->state != STATE_DEAD ? index : -1;
+    return false;
+}
+
 // ---- pointer ----
 
 Vec2 pointer_to_world_ex(float mx, float my, float window_w, float window_h) {
@@ -222,10 +291,10 @@ void camera_step(float dt) {
         moved = true;
     }
     float pan = CAMERA_PAN_SPEED / zoom * dt;
-    if (key_down(KEY_W) || key_down(KEY_UP)) cam->centre_target.y -= pan, moved = true;
-    if (key_down(KEY_D) || key_down(KEY_RIGHT)) cam->centre_target.x += pan, moved = true;
-    if (key_down(KEY_S) || key_down(KEY_DOWN)) cam->centre_target.y += pan, moved = true;
-    if (key_down(KEY_A) || key_down(KEY_LEFT)) cam->centre_target.x -= pan, moved = true;
+    if (action_down(ACTION_PAN_UP)) cam->centre_target.y -= pan, moved = true;
+    if (action_down(ACTION_PAN_RIGHT)) cam->centre_target.x += pan, moved = true;
+    if (action_down(ACTION_PAN_DOWN)) cam->centre_target.y += pan, moved = true;
+    if (action_down(ACTION_PAN_LEFT)) cam->centre_target.x -= pan, moved = true;
     PadVec stick = pad_right_stick();  // zero without a pad in hand
     if (stick.x != 0.0f || stick.y != 0.0f) {
         cam->centre_target.x += stick.x * pad_tuning.pan_speed / zoom * dt;
@@ -240,8 +309,8 @@ void camera_step(float dt) {
     cam->centre.y += (cam->centre_target.y - cam->centre.y) * CAMERA_EASE * dt;
 
     if (Input.wheel_y != 0.0f) cam->zoom_target += Input.wheel_y * WHEEL_ZOOM_STEP * cam->zoom_target;
-    if (key_down(KEY_Q)) cam->zoom_target -= KEY_ZOOM_STEP * cam->zoom_target;
-    if (key_down(KEY_E)) cam->zoom_target += KEY_ZOOM_STEP * cam->zoom_target;
+    if (action_down(ACTION_ZOOM_OUT)) cam->zoom_target -= KEY_ZOOM_STEP * cam->zoom_target;
+    if (action_down(ACTION_ZOOM_IN)) cam->zoom_target += KEY_ZOOM_STEP * cam->zoom_target;
     float pull = pad_zoom_input();  // right trigger in, left out
     if (pull != 0.0f) cam->zoom_target += pull * pad_tuning.zoom_rate * dt * cam->zoom_target;
     cam->zoom_target = clampf(cam->zoom_target, ZOOM_MIN, ZOOM_MAX);
@@ -451,11 +520,12 @@ void player_input_step(float dt) {
                 continue;
             }
         }
-        if (key_pressed((Key)(KEY_1 + i))) a.slots |= 1u << i;
+        if (action_pressed((KeyAction)(ACTION_SLOT_1 + i))) a.slots |= 1u << i;
     }
     a.slots |= pad_shoulder_slot();
-    // A click on a slot never also acts on the field behind it.
-    a.use = game.hovered_tool == -1 && pointer_pressed();
+    bool on_panel = plant_panel_input(px, py, &a);
+    // A click on a slot or on the plant panel never also acts on the field behind it.
+    a.use = !on_panel && game.hovered_tool == -1 && pointer_pressed();
     if (a.use) a.use_at = pointer_to_world(px, py);
     a.drop = mouse_pressed(MOUSE_RIGHT) || pad_pressed(PAD_B);
     a.sweep = pointer_down();
@@ -471,6 +541,11 @@ void player_input_step(float dt) {
 
 void player_actions_step(const StepActions& a, float dt) {
     step_actions = a;
+    if (a.set_priority) {  // only a shooting plant has a priority to set
+        Entity* plant = entity_get(a.priority_plant);
+        if (plant && plant->category == CAT_PLANT && plant_shoots(plant->kind) && a.priority < TARGET_PRIORITY_COUNT)
+            plant->target_priority = a.priority;
+    }
     for (int32_t i = 0; i < TOOL_COUNT; i++)
         if (a.slots & (1u << i)) tool_try_select(i);
     if (a.use) tool_use(a.use_at);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/entity.h"
 #include "game/level.h"
 #include "render/renderer.h"
 
@@ -61,8 +62,26 @@ struct StepActions {
     bool drop;       // a right press: the held tool is put down
     bool sweep;      // the left button held: coins under sweep_at are picked up
     Vec2 use_at, sweep_at;  // world units
+    bool set_priority;        // the plant at pool index priority_plant takes `priority` (TargetPriority)
+    uint32_t priority_plant;
+    uint8_t priority;
 };
 extern StepActions step_actions;  // this step's; the coins read the sweep from it
+
+// ---- the panel of a placed shooting plant (view only: the simulation never reads it) ----
+
+// Clicking a placed daisy, bell plant or rocket plant with nothing in hand opens a small panel
+// beside it: its kind, its growth and its target priority, changed by a click on one of the
+// four or by Tab (the next one). A click elsewhere on the field, a right click or B closes it.
+// The change is a step action, so replays carry it. Closed by game_start.
+struct PlantPanel {
+    int64_t plant;  // pool index, -1 closed
+};
+extern PlantPanel plant_panel;
+enum { PLANT_PANEL_ROWS = 2 + TARGET_PRIORITY_COUNT };  // kind, growth, then one row per priority
+Rect plant_panel_rect();                   // window pixels, right of the plant (left when no room)
+Rect plant_panel_choice_rect(int32_t p);   // the row of TargetPriority p, inside the panel
+extern const char* const target_priority_names[TARGET_PRIORITY_COUNT];  // "Nearest", "First", ...
 
 // ---- operations ----
 

@@ -367,6 +367,7 @@ void draw_placement_preview() {
     if (!ok && tool == TOOL_SHOVEL) ok = entity_query_box(p.x, p.y, 1.0f, 1.0f, CAT_PLANT) != -1;
     if (!ok) ok = can_fertilize(p.x, p.y);
     if (!ok) ok = can_insta_grow(p.x, p.y);
-    draw_texture(hud, (float)(TILE_UNITS * col + TILE_UNITS / 2), (float)(TILE_UNITS * row + TILE_UNITS / 2),
-                 &PLACEMENT_MARKER_CELL, ok ? &MARKER_OK : &MARKER_NO);
+    float cx = (float)(TILE_UNITS * col + TILE_UNITS / 2), cy = (float)(TILE_UNITS * row + TILE_UNITS / 2);
+    draw_texture(hud, cx, cy, &PLACEMENT_MARKER_CELL, ok ? &MARKER_OK : &MARKER_NO);
+    if (!ok) draw_cross(cx, cy, TILE_UNITS * 0.3f, TILE_UNITS * 0.07f, MARKER_NO);  // "no" by shape too
 }

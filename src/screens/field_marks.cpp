@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@ static const int REACH_SEGMENTS = 96;
 static const float REACH_FILL_ALPHA = 0.14f, REACH_RIM_ALPHA = 0.75f;
 static const float REACH_RIM_PIXELS = 3.0f;  // the rim keeps its width on screen at every zoom
 static const Color REACH_OK = {1, 1, 0, 1}, REACH_NO = {1, 0, 0, 1};  // the placement marker's colours
+static const int REACH_DASH_SEGMENTS = 4;  // a "no" rim: 12 dashes and 12 gaps
 
 static const float BAR_WIDTH = 0.55f;    // of the box's width
 static const float BAR_HEIGHT = 12.0f;   // world units: six pixels at the starting zoom
@@ -88,6 +90,27 @@ static void push_rect(float x, float y, float w, float h, const Color& c) {
     push_point(x, y, c), push_point(x + w, y + h, c), push_point(x, y + h, c);
 }
 
+// ---- the "no" cross ----
+
+// Two bars crossing at (cx, cy), a dark one under a coloured one so the shape reads on any
+// ground; the colour alone must never be what says "no".
+void draw_cross(float cx, float cy, float half, float thickness, const Color& colour) {
+    const Color dark = {0.05f, 0.02f, 0.02f, 0.9f * colour.a};
+    begin_batch(nullptr);
+    for (int layer = 0; layer < 2; layer++) {
+        const Color& c = layer == 0 ? dark : colour;
+        float h = layer == 0 ? half + thickness * 0.35f : half, t = layer == 0 ? thickness * 1.7f : thickness;
+        for (float sign : {1.0f, -1.0f}) {  // the two diagonals
+            float dx = 0.70710678f * h, dy = sign * 0.70710678f * h;       // along the bar
+            float nx = -sign * 0.70710678f * t / 2, ny = 0.70710678f * t / 2;  // across it
+            float ax = cx - dx, ay = cy - dy, bx = cx + dx, by = cy + dy;
+            push_point(ax + nx, ay + ny, c), push_point(bx + nx, by + ny, c), push_point(bx - nx, by - ny, c);
+            push_point(ax + nx, ay + ny, c), push_point(bx - nx, by - ny, c), push_point(ax - nx, ay - ny, c);
+        }
+    }
+    flush_batch();
+}
+
 // ---- reach ----
 
 ReachCircle reach_circle() {
@@ -130,6 +153,8 @@ void draw_reach_circle() {
         float c0 = cosf(a0), s0 = sinf(a0), c1 = cosf(a1), s1 = sinf(a1);
         float cx = r.centre.x, cy = r.centre.y;
         push_point(cx, cy, fill), push_point(cx + inner * c0, cy + inner * s0, fill), push_point(cx + inner * c1, cy + inner * s1, fill);
+        // Where the plant cannot go the rim is broken into dashes: the shape says "no" as the red does.
+        if (!r.placeable && (i / REACH_DASH_SEGMENTS) % 2 == 1) continue;
         push_point(cx + inner * c0, cy + inner * s0, rim), push_point(cx + r.radius * c0, cy + r.radius * s0, rim);
         push_point(cx + r.radius * c1, cy + r.radius * s1, rim);
         push_point(cx + inner * c0, cy + inner * s0, rim), push_point(cx + r.radius * c1, cy + r.radius * s1, rim);

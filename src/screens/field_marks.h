@@ -25,7 +25,11 @@ struct ReachCircle {
     bool placeable;  // yellow where the held plant could go, red where not; yellow for a placed plant
 };
 ReachCircle reach_circle();
-void draw_reach_circle();  // a translucent disc with a firmer rim, in one batch
+void draw_reach_circle();  // a translucent disc with a firmer rim, in one batch; a broken rim where it cannot go
+
+// The shape that says "no" beside the red: an X of two bars of `thickness` reaching `half` from
+// (cx, cy), in whatever space is current (world or window), outlined in near-black.
+void draw_cross(float cx, float cy, float half, float thickness, const Color& colour);
 
 // An enemy below full health and not dead: where its bar goes (world units, the full width)
 // and how much of it is filled. False for anything else.

@@ -18,6 +18,7 @@
 #include "platform/best_waves.h"
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "platform/settings.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
 #include "core/random.h"
@@ -31,6 +32,7 @@
 #include "render/text.h"
 #include "screens/field_draw.h"
 #include "screens/hud.h"
+#include "screens/options_page.h"
 #include "screens/prompts.h"
 #include "screens/replay_file.h"
 #include "screens/replay_view.h"
@@ -44,8 +46,6 @@ static const float BANNER_HOLD_SECONDS = 3.5f;
 static const float BANNER_FADE_PER_SECOND = 0.5f;  // two seconds from full to nothing
 static const float BANNER_Y = 180.0f;              // baseline of the first line, window pixels
 static const float BATTLE_MUSIC_FADE = 8.0f;       // the garden track fades out over half of it
-static const float MUSIC_ON_VOLUME = 0.7f;         // a toggle restores these, not the old volume
-static const float SOUND_ON_VOLUME = 0.8f;
 static const char* const BATTLE_TRACKS[] = {"battle_01.ogg", "battle_02.ogg"};
 
 static const HudCell MUSIC_CELL = {1152, 0};
@@ -137,14 +137,17 @@ void game_unload() {
 // The one way into and out of the pause: Escape, P, the HUD's button, "Resume" and focus loss.
 static void set_paused(bool on) {
     game_screen.paused = on;
+    game_screen.options_open = false;
     if (on) Mix_PauseMusic();
     else Mix_ResumeMusic();
     play_sound_named("pause.wav");
 }
 
 static void game_screen_reset() {
+    plant_panel.plant = -1;  // the panel belonged to the last game's plant
     field_tiles_changed();  // a new field: its tile sheets are looked at again
     game_screen.paused = false;
+    game_screen.options_open = false;
     game_screen.game_over = false;
     game_screen.speed = 1;  // every new game, Retry's too, starts at 1x
     game_screen.saved_phase = -1;  // its garden is saved as it begins
@@ -205,18 +208,19 @@ int32_t game_steps_per_tick() {
 
 void game_speed_reset() { game_screen.speed = 1; }
 
-// The speed button next to the pause button, and F, step through 1x, 2x, 3x and back. A click
+// The speed button next to the pause button, and F, step through 1x, 2x, the top speed and back. A click
 // on the button is the button's alone: the field behind it never sees it.
 static void speed_update() {
     Vec2 button = hud_speed_button_centre();
     bool clicked = ui_icon_hit(button.x, button.y);
-    if (!clicked && !key_pressed(KEY_F) && !pad_pressed(PAD_Y)) return;
+    if (!clicked && !action_pressed(ACTION_FAST_FORWARD) && !pad_pressed(PAD_Y)) return;
     if (clicked) {
         ui_play_click();
         pointer_consume_press();
     }
+    // 1x, 2x, then the top speed the Options page chose (3x unless changed), and round again.
     int32_t speed = game_screen.speed < 1 ? 1 : game_screen.speed;
-    game_screen.speed = speed % GAME_MAX_SPEED + 1;
+    game_screen.speed = speed == 1 ? 2 : speed == 2 ? settings.top_speed : 1;
 }
 
 void game_focus_lost() {
@@ -232,7 +236,11 @@ static bool toggle_clicked(int32_t k) {
 }
 
 void game_pause_update() {
-    if (key_pressed(KEY_ESCAPE) || key_pressed(KEY_P) || pad_pressed(PAD_START)) set_paused(!game_screen.paused);
+    if (game_screen.options_open) {  // the page answers Escape and B itself: back to the overlay
+        if (options_page_update()) game_screen.options_open = false;
+        return;
+    }
+    if (key_pressed(KEY_ESCAPE) || action_pressed(ACTION_PAUSE) || pad_pressed(PAD_START)) set_paused(!game_screen.paused);
     else if (game_screen.paused && pad_pressed(PAD_B)) set_paused(false);  // B backs out of the overlay
     if (!game_screen.paused) return;
 
@@ -242,9 +250,13 @@ void game_pause_update() {
         requested_screen = ScreenMenu;
     }
 
-    if (toggle_clicked(0)) set_music_volume(Audio.music_volume > 0.0f ? 0.0f : MUSIC_ON_VOLUME);
-    if (toggle_clicked(1)) set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : SOUND_ON_VOLUME);
+    if (toggle_clicked(0)) set_music_volume(Audio.music_volume > 0.0f ? 0.0f : settings.music_level);
+    if (toggle_clicked(1)) set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : settings.sound_level);
     if (toggle_clicked(2)) set_fullscreen(!App.fullscreen);
+    if (options_pause_entry_clicked()) {
+        options_page_open();
+        game_screen.options_open = true;
+    }
 }
 
 static void start_battle() {
@@ -376,6 +388,10 @@ void game_banner_draw() {
 
 static void draw_pause_overlay() {
     ui_dim_overlay_draw();
+    if (game_screen.options_open) {
+        options_page_draw();
+        return;
+    }
     ui_text_button_draw_window("PAUSED!", 0.4f, 100, false);
     ui_text_button_draw_window("Resume", 0.65f, 40, true);
     ui_text_button_draw_window("Menu", -1.0f, 35, true);
@@ -383,6 +399,7 @@ static void draw_pause_overlay() {
     ui_toggle_icon_draw(MUSIC_CELL, music.x, music.y, Audio.music_volume > 0.0f);
     ui_toggle_icon_draw(SOUND_CELL, sound.x, sound.y, Audio.sound_volume > 0.0f);
     ui_toggle_icon_draw(FULLSCREEN_CELL, full.x, full.y, App.fullscreen);
+    options_pause_entry_draw();
     prompts_overlay_draw();
 }
 

@@ -26,10 +26,11 @@ struct Banner {
 
 struct GameScreenState {
     bool paused;     // the simulation stands still; the pause overlay is up
+    bool options_open;  // the pause overlay shows the Options page instead of its own buttons
     bool game_over;  // the home tree fell; only "Retry" and "Menu" answer
     Banner banner;
     uint32_t best_before;  // this difficulty's best wave when the game began (UINT32_MAX: no records kept)
-    int32_t speed;         // fast-forward: simulation steps per step of real time, 1..3 (0 reads as 1)
+    int32_t speed;         // fast-forward: simulation steps per step of real time, 1..GAME_MAX_SPEED (0 reads as 1)
     int32_t battle_track;  // which battle piece this battle plays (index into the two)
     // Saving the run: on only in the real game (set at start-up), so tests and tools that
     // drive the screen write nothing unless they ask. saved_phase is the wave and phase last
@@ -46,7 +47,7 @@ struct GameScreenState {
     bool paused_since_step;
 };
 
-enum { GAME_MAX_SPEED = 3 };
+enum { GAME_MAX_SPEED = 5 };  // the fastest top speed the Options page offers
 extern GameScreenState game_screen;
 
 enum { MUNCH_SOUND_COUNT = 12, SPLAT_SOUND_COUNT = 3, SHOVEL_SOUND_COUNT = 5 };

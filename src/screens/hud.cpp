@@ -7,6 +7,7 @@
 #include "screens/hud.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -46,6 +47,7 @@ static const Rect LOCKED_ICON = {0, 384, 128, 128};
 static const Rect SLOT_FRAME = {256, 0, 256, 256};
 static const HudCell PAUSE_CELL = {1792, 0};
 static const float SPEED_CELL_LEFT = 1280.0f, SPEED_CELL_TOP = 256.0f, SPEED_CELL_STEP = 128.0f;  // 1x, 2x, 3x side by side
+enum { SPEED_CELLS = 3 };
 static const Rect HEALTH_COUNTER_CELL = {256, 256, 128, 128};
 static const Rect WAVE_COUNTER_CELL = {128, 256, 128, 128};
 static const Rect KILL_COUNTER_CELL = {0, 256, 128, 128};
@@ -179,6 +181,10 @@ void draw_shop_bar() {
         float angle = (float)((90 * i) % 360) * PI / 180.0f;
         draw_texture_ex(hud, c.x, c.y, s, s, angle, nullptr, &SLOT_FRAME, i == game.selected_tool ? &YELLOW : &BLACK);
         draw_slot_price(i, c);
+        if (!slot_locked(i) && game.money < tool_table[i].cost) {  // not affordable: a cross in the corner besides the grey
+            float a = a_scale();
+            draw_cross(square.x + square.w - 9 * a, square.y + 9 * a, 5 * a, 2 * a, RED);
+        }
     }
 }
 
@@ -549,6 +555,45 @@ static void draw_lane_arrows() {
 
 // ---- hud_draw ----
 
+// ---- the plant panel ----
+
+// The open panel beside its plant, and over the plant a badge with the priority's initial, so
+// the player sees which plant the panel speaks of. The chosen priority is marked by a ">" as
+// well as its colour.
+static void draw_plant_panel() {
+    const Entity* plant = entity_get(plant_panel.plant);
+    Rect r = plant_panel_rect();  // closes the panel when its plant is gone
+    if (!plant || plant_panel.plant < 0 || r.w <= 0.0f) return;
+    draw_rect(r.x, r.y, r.w, r.h, &TOOLTIP_TINT);
+    const char* name = "";
+    for (const Tool& t : tool_table)
+        if (t.kind == plant->kind) name = t.name;
+    char growth[48];
+    snprintf(growth, sizeof growth, "Growth %d/%d", (int)plant->growth_stage, (int)entity_stage_count(plant->kind));
+    select_size(20);
+    Rect first = plant_panel_choice_rect(0);
+    float row = first.h, baseline_lift = row * 0.3f;
+    draw_text_shadowed(name, first.x, first.y - row - baseline_lift, WHITE);
+    draw_text_shadowed(growth, first.x, first.y - baseline_lift, LIGHT_GREY);
+    for (int32_t p = 0; p < TARGET_PRIORITY_COUNT; p++) {
+        Rect c = plant_panel_choice_rect(p);
+        bool chosen = plant->target_priority == p;
+        bool hover = ui_point_in(pointer_x(), pointer_y(), c.x, c.y, c.x + c.w, c.y + c.h);
+        char label[32];
+        snprintf(label, sizeof label, "%s %s", chosen ? ">" : "  ", target_priority_names[p]);
+        draw_text_shadowed(label, c.x, c.y + c.h - baseline_lift, chosen || hover ? YELLOW : WHITE);
+    }
+    float w, h;
+    ui_window_size(&w, &h);
+    Vec2 at = camera_world_to_window(game.camera, plant->position, w, h);
+    float side = 26.0f * a_scale() * 0.5f;
+    float top = at.y - 0.5f * ENTITY_TILE * game.camera.zoom - side;
+    const Color badge = {0, 0, 0, 0.75f};
+    draw_rect(at.x - side / 2, top, side, side, &badge);
+    char initial[2] = {target_priority_names[plant->target_priority % TARGET_PRIORITY_COUNT][0], 0};
+    draw_text(initial, at.x - measure_width(initial) / 2, top + side * 0.8f, YELLOW);
+}
+
 void hud_draw() {
     if (game_screen.paused || game_screen.game_over) {
         use_screen_space();
@@ -561,7 +606,16 @@ void hud_draw() {
     Vec2 pause = pause_button_centre();
     ui_icon_button_draw(PAUSE_CELL, pause.x, pause.y);
     Vec2 speed = hud_speed_button_centre();
-    ui_icon_button_draw(HudCell{SPEED_CELL_LEFT + SPEED_CELL_STEP * (float)(game_steps_per_tick() - 1), SPEED_CELL_TOP}, speed.x, speed.y);
+    int32_t steps = game_steps_per_tick();
+    int32_t cell = steps < SPEED_CELLS ? steps : SPEED_CELLS;
+    ui_icon_button_draw(HudCell{SPEED_CELL_LEFT + SPEED_CELL_STEP * (float)(cell - 1), SPEED_CELL_TOP}, speed.x, speed.y);
+    if (steps > SPEED_CELLS) {  // faster than the art draws: the three arrowheads, and the speed written under them
+        char label[16];
+        snprintf(label, sizeof label, "%dx", (int)steps);
+        select_size(20);
+        draw_text_shadowed(label, speed.x - measure_width(label) / 2, speed.y + ui_icon_size() / 2 + line_height() * 0.5f, YELLOW);
+    }
+    draw_plant_panel();
     draw_shop_bar();
     float baseline = hud_money_baseline();
     draw_money(baseline);

@@ -3,7 +3,7 @@
 // update/draw pair dispatched from a table; the pairs call the same widgets with the same
 // arguments in the same order, which is what keeps hover looks and clicks in step.
 //
-// Sections: constants · state · intro · title page · tutorial · credits · difficulty · gardens ·
+// Sections: constants · state · intro · title page · tutorial · credits · difficulty · gardens · options ·
 // back button · page table · public calls.
 #include "screens/menu.h"
 
@@ -19,6 +19,7 @@
 #include "platform/best_waves.h"
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "platform/settings.h"
 #include "assets/assets.h"
 #include "core/difficulty.h"
 #include "core/random.h"
@@ -31,6 +32,7 @@
 #include "render/text.h"
 #include "screens/game_screen.h"
 #include "screens/garden_chooser.h"
+#include "screens/options_page.h"
 #include "screens/prompts.h"
 #include "screens/replays_page.h"
 #include "screens/saved_run.h"
@@ -256,6 +258,10 @@ static void title_update(float) {
         replays_page_open();
         menu.page = MENU_REPLAYS;
     }
+    if (options_title_entry_clicked()) {
+        options_page_open();
+        menu.page = MENU_OPTIONS;
+    }
     if (clicked[TITLE_EXIT] || key_pressed(KEY_ESCAPE)) App.running = false;
 
     ui_settings_toggles(toggles_right_x(), toggles_y());
@@ -285,6 +291,7 @@ static void title_draw() {
 
     for (const TitleButton& b : title_buttons) ui_text_button_draw(b.label, b.y_fraction, b.font_size, true);
     replays_entry_draw();
+    options_title_entry_draw();
     String label = {};
     if (continue_label(&label)) ui_text_button_draw(label.c_str(), CONTINUE_Y, CONTINUE_FONT_SIZE, true);
     label.free();
@@ -484,6 +491,12 @@ static void gardens_draw() {
     back_button_draw();
 }
 
+// ---- options ----
+
+static void options_update(float) {
+    if (options_page_update()) menu.page = MENU_TITLE;
+}
+
 // ---- abandoning a saved run ----
 
 static void abandon_update(float) {
@@ -555,8 +568,9 @@ static const MenuPageRoutines menu_pages[] = {
     {abandon_update,      abandon_draw},     // MENU_ABANDON
     {replays_update,      replays_draw},     // MENU_REPLAYS
     {gardens_update,      gardens_draw},     // MENU_GARDENS
+    {options_update,      options_page_draw},  // MENU_OPTIONS
 };
-static_assert(std::size(menu_pages) == MENU_GARDENS + 1);
+static_assert(std::size(menu_pages) == MENU_OPTIONS + 1);
 
 // ---- public calls ----
 
@@ -621,7 +635,7 @@ void menu_update(float dt) {
             return;
         }
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_GARDENS) menu_pages[menu.page].update(dt);
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_OPTIONS) menu_pages[menu.page].update(dt);
 }
 
 uint64_t menu_frame_digest() {
@@ -630,11 +644,15 @@ uint64_t menu_frame_digest() {
     struct {
         MenuState menu;
         GardenChooser chooser;  // its focus and scroll
+        OptionsPage options;    // its row, drag, waiting key and word
+        Settings settings;      // what it shows
         float mouse_x, mouse_y, window_w, window_h, sound, music;
         bool fullscreen;
     } shown = {};  // zeroed first so padding never differs
     shown.menu = menu;
     shown.chooser = garden_chooser;
+    shown.options = options_page;
+    shown.settings = settings;
     shown.mouse_x = Input.mouse_x;
     shown.mouse_y = Input.mouse_y;
     shown.window_w = ww;
@@ -670,6 +688,6 @@ void menu_draw() {
         const Color dim = {0.0f, 0.0f, 0.0f, 0.6f};
         draw_rect(0.0f, 0.0f, ww, wh, &dim);
     }
-    if (menu.page >= MENU_TITLE && menu.page <= MENU_GARDENS) menu_pages[menu.page].draw();
+    if (menu.page >= MENU_TITLE && menu.page <= MENU_OPTIONS) menu_pages[menu.page].draw();
     if (menu.intro_stage == 2) prompts_menu_draw(menu.page != MENU_TITLE, menu.page == MENU_TUTORIAL);  // B never quits from the title
 }

@@ -1,6 +1,6 @@
 // Menu screens: the title art's slide-in intro, then the pages — the title page with its
 // buttons, settings toggles and web links, the nine-page "How to Play" picture book, the
-// credits picture, the garden chooser and the difficulty choice that starts a game. Also owns start-up loading
+// credits picture, the garden chooser, the Options page and the difficulty choice that starts a game. Also owns start-up loading
 // of the UI font and menu assets, which hands over to the game screen's loading.
 #pragma once
 
@@ -20,6 +20,7 @@ enum MenuPage : int32_t {
     MENU_ABANDON = 4,  // "Abandon the saved run?" before a new game replaces it
     MENU_REPLAYS = 5,  // every replay kept, newest first (screens/replays_page.h)
     MENU_GARDENS = 6,  // the garden chooser after "Play" (screens/garden_chooser.h)
+    MENU_OPTIONS = 7,  // volumes, fullscreen, top speed, keys (screens/options_page.h)
 };
 
 enum { MENU_TUTORIAL_PAGES = 9 };  // "tutorial/00.png" to "tutorial/08.png"

@@ -15,7 +15,7 @@
 #include "core/byte_stream.h"
 #include "game/replay.h"
 
-enum { REPLAY_FILE_FORMAT = 2, REPLAY_WHY_BYTES = 200, REPLAY_TEXT_BYTES = 64 };
+enum { REPLAY_FILE_FORMAT = 3, REPLAY_WHY_BYTES = 200, REPLAY_TEXT_BYTES = 64 };
 
 // What the head and the footer say.
 struct ReplayInfo {

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum { SAVED_RUN_FORMAT = 3, SAVED_RUN_WHY_BYTES = 200 };
+enum { SAVED_RUN_FORMAT = 4, SAVED_RUN_WHY_BYTES = 200 };
 
 // What the title page knows of the saved run; `valid` false when there is none or it cannot
 // be continued (then `why` holds the reason, empty when there is simply no file).

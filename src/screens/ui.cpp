@@ -12,6 +12,7 @@
 #include "core/process.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/settings.h"
 #include "platform/window_state.h"
 #include "assets/assets.h"
 #include "render/draw.h"
@@ -31,10 +32,8 @@ const Color ui_white = {1, 1, 1, 1};
 const Color ui_yellow = {1, 1, 0, 1};
 const Color ui_black = {0, 0, 0, 1};
 
-// The settings toggles, right to left. Switching back on restores a fixed level rather than
-// the player's last one: the toggle is a mute switch, not a volume control.
-static constexpr float MUSIC_ON_VOLUME = 0.7f;
-static constexpr float SOUND_ON_VOLUME = 0.8f;
+// The settings toggles, right to left. Switching back on restores the level the Options page
+// set (0.7 and 0.8 until it is used), not whatever was playing: the toggle is a mute switch.
 
 struct SettingsToggle {
     HudCell cell;     // "on" look; "off" one cell below
@@ -46,9 +45,9 @@ struct SettingsToggle {
 static const SettingsToggle settings_toggles[] = {
     // cell              step  is_on                                        flip
     {{1152.0f, 0.0f}, 0.0f, [] { return Audio.music_volume > 0.0f; },
-     [] { set_music_volume(Audio.music_volume > 0.0f ? 0.0f : MUSIC_ON_VOLUME); }},
+     [] { set_music_volume(Audio.music_volume > 0.0f ? 0.0f : settings.music_level); }},
     {{1280.0f, 0.0f}, 1.1f, [] { return Audio.sound_volume > 0.0f; },
-     [] { set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : SOUND_ON_VOLUME); }},
+     [] { set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : settings.sound_level); }},
     {{1024.0f, 0.0f}, 2.2f, [] { return App.fullscreen; },
      [] { set_fullscreen(!App.fullscreen); }},
 };

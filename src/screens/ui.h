@@ -96,7 +96,7 @@ void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on);  // the cell 
 
 // The music, sound and fullscreen toggles in a row leftwards from the music icon centred on
 // (right_x, y), 1.1 icons apart. A click switches music between 0 and 0.7, sound between
-// 0 and 0.8 (back on always restores those, not the player's old level) or the window's
+// 0 and 0.8 (back on restores the Options page's level, those two until it is used) or the window's
 // fullscreen state; they play no click. Used by the title page and the pause overlay.
 void ui_settings_toggles(float right_x, float y);
 void ui_settings_toggles_draw(float right_x, float y);

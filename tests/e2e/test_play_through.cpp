@@ -27,6 +27,9 @@
 #include "game/tools.h"
 #include "render/font.h"
 #include "render/renderer.h"
+#include "platform/settings.h"
+#include "screens/hud.h"
+#include "screens/options_page.h"
 #include "screens/ui.h"
 #include "support/game_process.h"
 #include "support/gl_window.h"
@@ -39,6 +42,7 @@ namespace {
 // Where the game's own layout puts its text buttons at 1280 x 720, measured with the real font.
 struct Layout {
     Vec2 play, normal, resume, pause_menu, abandon_yes;
+    Vec2 pause_options, music_plus, key_bindings, fast_forward_key, speed_button;  // the Options page from the pause overlay
 };
 
 Vec2 centre_of(const UiTextBox& b) { return {b.x + b.w / 2, b.y - b.h / 2}; }
@@ -75,6 +79,13 @@ Layout measure_layout() {
     l.pause_menu = centre_of(ui_layout_text_window("Menu", -1.0f, &pos));
     font_set_size(ui.font, 40);
     l.abandon_yes = centre_of(ui_layout_text("Yes, start anew", 0.7f, &pos));
+    ui_scale = 2.0f;
+    l.pause_options = centre_of(options_pause_entry_box());
+    auto middle = [](Rect r) { return Vec2{r.x + r.w / 2, r.y + r.h / 2}; };
+    l.music_plus = middle(options_step_rect(OPTIONS_ROW_MUSIC, 1));
+    l.key_bindings = middle(options_value_rect(OPTIONS_ROW_KEYS));
+    l.fast_forward_key = middle(options_key_rect(ACTION_FAST_FORWARD));
+    l.speed_button = hud_speed_button_centre();
     release_assets();
     FT_Done_FreeType(freetype_library);
     freetype_library = nullptr;
@@ -521,6 +532,47 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     Picture resumed = game.shot("08_resumed");
     EXPECT_GT(resumed.luminance(), paused.luminance() + 10) << "resumed";
 
+    // Options from the pause overlay: the music a step up, fast-forward moved to G (W refused:
+    // "Pan up" has it), back to the game with Escape, and G fast-forwards while F no longer does.
+    game.key("p");
+    pause_for(0.5);
+    game.click(layout.pause_options.x, layout.pause_options.y);
+    pause_for(0.5);
+    Picture options = game.shot("10_options");
+    EXPECT_GT(options.difference(paused), 2.0) << "the Options page in place of the overlay's buttons";
+    game.click(layout.music_plus.x, layout.music_plus.y);  // 70 % to 75 %
+    pause_for(0.3);
+    game.click(layout.key_bindings.x, layout.key_bindings.y);
+    pause_for(0.5);
+    game.click(layout.fast_forward_key.x, layout.fast_forward_key.y);
+    pause_for(0.3);
+    game.tap_key("w");
+    pause_for(0.3);
+    Picture refused = game.shot("11_key_refused");
+    game.tap_key("g");
+    pause_for(0.3);
+    Picture bound = game.shot("11_key_bound");
+    EXPECT_GT(refused.difference(options), 2.0) << "the key bindings view";
+    for (int i = 0; i < 3; i++) {  // the keys view, the Options page, the overlay
+        game.key("Escape");
+        pause_for(0.3);
+    }
+    pause_for(0.5);
+    int sx = (int)layout.speed_button.x, sy = (int)layout.speed_button.y;
+    Picture at_1x = game.shot("12_speed_1x");
+    game.tap_key("f");
+    pause_for(0.5);
+    Picture after_f = game.shot("12_speed_after_f");
+    EXPECT_LT(after_f.difference_in(at_1x, sx - 24, sy - 24, sx + 24, sy + 24), 4.0) << "F is no longer fast-forward";
+    game.tap_key("g");
+    pause_for(0.5);
+    Picture at_2x = game.shot("12_speed_2x");
+    EXPECT_GT(at_2x.difference_in(after_f, sx - 24, sy - 24, sx + 24, sy + 24), 4.0) << "G is";
+    game.tap_key("g");
+    game.tap_key("g");  // 3x, then 1x again
+    pause_for(0.5);
+    (void)bound;
+
     game.key("p");
     pause_for(0.5);
     game.click(layout.pause_menu.x, layout.pause_menu.y);
@@ -553,6 +605,14 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_NE(out.find("[OpenGL]: GPU Renderer"), std::string::npos);
     std::error_code ec;
     EXPECT_EQ(fs::file_size(game.exe_dir + "state.dat", ec), 30u);
+    // The Options page kept its choices: the music level in state.dat, the key in settings.dat.
+    std::string state = read_file(game.exe_dir + "state.dat");
+    float music = 0;
+    if (state.size() >= 8) memcpy(&music, state.data() + 4, 4);
+    EXPECT_FLOAT_EQ(music, 0.75f);
+    Settings kept = {};
+    ASSERT_TRUE(settings_read((game.exe_dir + "settings.dat").c_str(), &kept));
+    EXPECT_EQ(kept.keys[ACTION_FAST_FORWARD], KEY_G);
 
     // The run played through this window, its clicks, keys, sweeps, pauses and 3x included,
     // plays again exactly in the game's own checker: every wave's state as it was.

@@ -241,3 +241,43 @@ TEST_F(Plants, FertilizerGlowsAndFadesBackToWhite) {
 }
 
 }  // namespace
+
+namespace {
+// A crowd round a daisy 1500 units right of the home tree, in pool order (offsets from the
+// daisy, health): each priority has its own answer, and ties go to the lower index.
+TEST_F(Plants, EachTargetPriorityPicksItsEnemyFromACrowd) {
+    entities_clear();
+    tree = (int64_t)place(ENTITY_HOME_TREE, 0, 0);
+    uint64_t p = place_grown(ENTITY_DAISY, 1500, 0);
+    struct Enemy {
+        int32_t kind;
+        float dx, dy, health;
+    };
+    const Enemy crowd[] = {
+        {ENTITY_GRUNT, 0, 600, 10},      // 0
+        {ENTITY_GRUNT, 300, 0, 5},       // 1 the nearest
+        {ENTITY_GRUNT, -800, 0, 20},     // 2 the nearest to the tree, and the strongest
+        {ENTITY_GRUNT, 0, -900, 2},      // 3 the weakest
+        {ENTITY_GRUNT, -1400, 0, 100},   // 4 stronger and nearer the tree, but out of range
+        {ENTITY_DRIPPER, -1000, 0, 1},   // 5 weaker and nearer the tree, but flying
+        {ENTITY_GRUNT, 0, 800, 20},      // 6 as strong as 2: 2 keeps it
+        {ENTITY_GRUNT, 600, 0, 2},       // 7 as weak as 3: 3 keeps it
+    };
+    std::vector<uint64_t> at_index;
+    for (const Enemy& e : crowd) at_index.push_back(place_still(e.kind, 1500 + e.dx, e.dy, e.health));
+    struct Case {
+        uint8_t priority;
+        int chosen;  // index into crowd
+    };
+    const Case cases[] = {{TARGET_NEAREST, 1}, {TARGET_FIRST, 2}, {TARGET_STRONGEST, 2}, {TARGET_WEAKEST, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.priority);
+        at(p)->target_priority = c.priority;
+        EXPECT_EQ(plant_choose_target(at(p), false), (int64_t)at_index[c.chosen]);
+    }
+    // The bell plant keeps to flyers whatever its priority.
+    uint64_t bell = place_grown(ENTITY_BELL_PLANT, 1500, 0);
+    at(bell)->target_priority = TARGET_STRONGEST;
+    EXPECT_EQ(plant_choose_target(at(bell), true), (int64_t)at_index[5]);
+}
+}  // namespace

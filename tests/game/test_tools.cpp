@@ -1,6 +1,8 @@
 // Tools, shop and field camera, driven through the input snapshot.
 #include <gtest/gtest.h>
 
+#include "game/replay.h"
+#include "game/run_state.h"
 #include "render/frame.h"
 #include "test_level_fixture.h"
 
@@ -447,6 +449,61 @@ TEST_F(Tools, PauseButtonPausesAndWhilePausedNothingRuns) {
     input_step();
     input_step({.mouse_x = c.x + 32, .mouse_y = c.y, .buttons = BUTTON_LEFT});
     EXPECT_FALSE(paused);
+}
+
+// Clicking a placed shooting plant with nothing in hand opens its panel; a row or Tab sets
+// the priority through the step's actions (no tool is used under the panel), a right click
+// closes it, and a hedge wall has no panel. The choice is kept by the run's state and played
+// back by its replay.
+TEST_F(Tools, ThePlantPanelSetsTheTargetPriorityAndTheRunKeepsIt) {
+    int64_t hedge = spawn_plant(ENTITY_HEDGE_WALL, 5, 4);
+    int64_t daisy = spawn_plant(ENTITY_DAISY, 5, 3);
+    replay_record_begin();
+    auto recorded_step = [&](const StepInput& in) {
+        input_step(in);
+        replay_record_step(step_actions, StepMarks{1, false, 0});
+    };
+    auto click = [&](Vec2 p) {
+        recorded_step({.mouse_x = p.x, .mouse_y = p.y, .buttons = BUTTON_LEFT});
+        recorded_step({.mouse_x = p.x, .mouse_y = p.y});
+    };
+    click(window_point_of_tile(5, 4));
+    EXPECT_EQ(plant_panel.plant, -1) << "a hedge wall does not shoot";
+    click(window_point_of_tile(5, 3));
+    ASSERT_EQ(plant_panel.plant, daisy);
+    Rect strongest = plant_panel_choice_rect(TARGET_STRONGEST);
+    ASSERT_GT(strongest.w, 0.0f);
+    int32_t money = game.money;
+    click(Vec2{strongest.x + strongest.w / 2, strongest.y + strongest.h / 2});
+    EXPECT_EQ(entity_get(daisy)->target_priority, TARGET_STRONGEST);
+    EXPECT_EQ(plant_panel.plant, daisy) << "still open";
+    recorded_step({.keys = {KEY_TAB}});
+    recorded_step({});
+    EXPECT_EQ(entity_get(daisy)->target_priority, TARGET_WEAKEST);
+    EXPECT_EQ(game.money, money);
+    EXPECT_EQ(entity_get(hedge)->target_priority, TARGET_NEAREST);
+    recorded_step({.buttons = BUTTON_RIGHT});
+    EXPECT_EQ(plant_panel.plant, -1);
+    replay_record_end();
+
+    ByteWriter w = {};
+    run_state_write(&w);
+    entity_get(daisy)->target_priority = TARGET_NEAREST;
+    char why[200] = {};
+    ByteReader r = ByteReader::over(w.bytes.items, w.bytes.count);
+    ASSERT_TRUE(run_state_read(&r, why, sizeof why)) << why;
+    EXPECT_EQ(entity_get(daisy)->target_priority, TARGET_WEAKEST) << "the saved run keeps it";
+    w.bytes.free();
+
+    ReplayPlayer player = {};
+    ASSERT_TRUE(replay_seek(&player, &replay_record, 0, why, sizeof why)) << why;
+    EXPECT_EQ(entity_get(daisy)->target_priority, TARGET_NEAREST) << "the run began with today's rule";
+    StepActions a;
+    StepMarks m;
+    while (replay_next(&player, &a, &m)) player_actions_step(a, DT);
+    EXPECT_FALSE(player.failed);
+    EXPECT_EQ(entity_get(daisy)->target_priority, TARGET_WEAKEST) << "the replay sets it as the player did";
+    replay_record.free();
 }
 
 }  // namespace

@@ -364,7 +364,7 @@ TEST_F(FieldDraw, ActiveLanesShowThreeMarkersAlongTheirSide) {
     EXPECT_NE(pixel_at_world(-320, 128 + 140), MAGENTA);  // not spread across the lane
 }
 
-TEST_F(FieldDraw, PlacementMarkerIsYellowWhereTheToolWouldActElseRed) {
+TEST_F(FieldDraw, PlacementMarkerIsYellowWhereTheToolWouldActElseRedWithACross) {
     rebuild({"dgg", "ggg"});  // tile (0, 0) is dirt
     entity_release(home_tree);  // its 3 x 3 footprint would cover the whole field
     game.camera.centre = {384, 256};  // the whole field in view
@@ -401,6 +401,15 @@ TEST_F(FieldDraw, PlacementMarkerIsYellowWhereTheToolWouldActElseRed) {
         Pixel p = pixel_at_world(256 * floorf(c.mouse.x / 256) + 128, 256 * floorf(c.mouse.y / 256) + 128);
         Pixel expected = c.expect == MARKER_YELLOW ? YELLOW : c.expect == MARKER_RED ? RED : Pixel{0, 0, 0, 255};
         EXPECT_EQ(p, expected) << c.what;
+        // "No" is a shape as well: the cross's dark outline 18 units right of the centre, where a
+        // "yes" marker is its plain yellow as ever.
+        Pixel beside = pixel_at_world(256 * floorf(c.mouse.x / 256) + 128 + 18, 256 * floorf(c.mouse.y / 256) + 128);
+        if (c.expect == MARKER_RED) {
+            EXPECT_LT(beside.r, 60) << c.what << ": the cross";
+        }
+        if (c.expect == MARKER_YELLOW) {
+            EXPECT_EQ(beside, YELLOW) << c.what;
+        }
     }
 }
 

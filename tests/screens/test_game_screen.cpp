@@ -12,6 +12,7 @@
 #include "game/test_level_fixture.h"
 #include "game/waves.h"
 #include "game/tools.h"
+#include "platform/settings.h"
 #include "screens/game_screen.h"
 #include "screens/hud.h"
 
@@ -255,6 +256,24 @@ TEST_F(GameScreen, PanZoomAndTheMoneyCounterFollowRealTimeAtEverySpeed) {
     EXPECT_EQ(fast.money_display, normal.money_display) << "the counter's count-up";
     EXPECT_EQ(fast.money_colour.r, normal.money_colour.r) << "the counter's fade";
     game_speed_reset();
+}
+
+// With the top speed at 5x the cycle is 1x, 2x, 5x and round; a fast-forward key moved on the
+// Options page drives it and the old one no longer does.
+TEST_F(GameScreen, TopSpeedFiveCyclesOneTwoFiveOnTheChosenKey) {
+    active_screen = ScreenGame;
+    game_speed_reset();
+    settings.top_speed = SETTINGS_SPEED_FAST;
+    settings.keys[ACTION_FAST_FORWARD] = KEY_G;
+    press(KEY_F);
+    EXPECT_EQ(game_steps_per_tick(), 1) << "F is no longer fast-forward";
+    for (int32_t expected : {2, 5, 1}) {
+        press(KEY_G);
+        EXPECT_EQ(game_steps_per_tick(), expected);
+    }
+    settings_defaults(&settings);
+    game_speed_reset();
+    active_screen = ScreenMenu;
 }
 
 // A new game from the menu starts at 1x ("Retry" is checked with the overlays).

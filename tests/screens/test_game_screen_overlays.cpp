@@ -2,6 +2,7 @@
 // "Resume", "Menu" and the volume toggles while paused, and the banner hidden under the
 // pause overlay. Needs the X display of the drawing tests.
 #include "platform/best_waves.h"
+#include "screens/options_page.h"
 #include "screens/test_field_fixture.h"
 
 namespace {
@@ -149,3 +150,21 @@ TEST_F(GameOverlays, BattlesRecordTheirWaveAndGameOverSaysNewBestOnlyPastTheOldR
 }
 
 }  // namespace
+
+// The pause overlay's "Options" opens the page in place of its buttons; Escape goes back to
+// the overlay, still paused, and only the next Escape resumes.
+TEST_F(GameOverlays, PauseOptionsOpensThePageAndEscapeComesBackToTheOverlay) {
+    game_screen.paused = true;
+    UiTextBox entry = options_pause_entry_box();
+    ASSERT_GT(entry.w, 0.0f);
+    Vec2 full = game_toggle_centre(2);
+    EXPECT_LT(entry.x + entry.w, full.x - ui_icon_size()) << "left of the toggles, clear of them";
+    click_label(entry);
+    ASSERT_TRUE(game_screen.options_open);
+    step({.keys = {KEY_ESCAPE}});
+    step({});
+    EXPECT_FALSE(game_screen.options_open);
+    EXPECT_TRUE(game_screen.paused) << "back on the overlay, not in the game";
+    step({.keys = {KEY_ESCAPE}});
+    EXPECT_FALSE(game_screen.paused);
+}

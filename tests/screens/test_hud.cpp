@@ -50,16 +50,17 @@ TEST_F(Hud, SlotIconsShowLockedGreyedOrNormalWithPricesOnlyWhereTheyBelong) {
         int32_t slot, money, waves_completed, phase;
         Pixel icon;
         bool price;
+        bool cross;  // "cannot afford" said by a shape in the corner as well as by the grey
     };
     const Case cases[] = {
-        {"daisy, affordable", TOOL_DAISY, 750, 0, PHASE_GARDEN, HUD_SLOT, true},
-        {"daisy, too dear", TOOL_DAISY, 50, 0, PHASE_GARDEN, HUD_GREYED, true},
-        {"bramble before wave 1 is won", TOOL_BRAMBLE, 750, 0, PHASE_GARDEN, HUD_LOCKED, false},
-        {"bramble after wave 1", TOOL_BRAMBLE, 750, 1, PHASE_GARDEN, HUD_SLOT, true},
-        {"insta-grow locked even when affordable", TOOL_INSTA_GROW, 5000, 16, PHASE_GARDEN, HUD_LOCKED, false},
-        {"shovel: free, no price", TOOL_SHOVEL, 0, 0, PHASE_GARDEN, HUD_SLOT, false},
-        {"bell in the garden", TOOL_SUMMONING_BELL, 750, 0, PHASE_GARDEN, HUD_SLOT, false},
-        {"bell during a battle, money to spare", TOOL_SUMMONING_BELL, 750, 0, PHASE_BATTLE, HUD_GREYED, false},
+        {"daisy, affordable", TOOL_DAISY, 750, 0, PHASE_GARDEN, HUD_SLOT, true, false},
+        {"daisy, too dear", TOOL_DAISY, 50, 0, PHASE_GARDEN, HUD_GREYED, true, true},
+        {"bramble before wave 1 is won", TOOL_BRAMBLE, 750, 0, PHASE_GARDEN, HUD_LOCKED, false, false},
+        {"bramble after wave 1", TOOL_BRAMBLE, 750, 1, PHASE_GARDEN, HUD_SLOT, true, false},
+        {"insta-grow locked even when affordable", TOOL_INSTA_GROW, 5000, 16, PHASE_GARDEN, HUD_LOCKED, false, false},
+        {"shovel: free, no price", TOOL_SHOVEL, 0, 0, PHASE_GARDEN, HUD_SLOT, false, false},
+        {"bell in the garden", TOOL_SUMMONING_BELL, 750, 0, PHASE_GARDEN, HUD_SLOT, false, false},
+        {"bell during a battle, money to spare", TOOL_SUMMONING_BELL, 750, 0, PHASE_BATTLE, HUD_GREYED, false, false},
     };
     for (const Case& c : cases) {
         clear_frame();
@@ -78,6 +79,11 @@ TEST_F(Hud, SlotIconsShowLockedGreyedOrNormalWithPricesOnlyWhereTheyBelong) {
         for (int y = 84; y < 88; y++)
             for (int x = cx - 32; x < cx + 24; x++) lit += frame[y * W + x].r > 60;
         EXPECT_EQ(lit > 0, c.price) << c.what;
+        // The cross sits 18 pixels in from the top-right corner; 4 right of its middle is its dark rim.
+        int kx = (int)(square.x + square.w - 18 - shift), ky = (int)(square.y + 18);
+        Pixel middle = frame[ky * W + kx], rim = frame[ky * W + kx + 4];
+        bool cross = middle.r > 200 && middle.g < 60 && rim.r < 60 && rim.g < 60 && rim.b < 60;
+        EXPECT_EQ(cross, c.cross) << c.what;
     }
 }
 
@@ -364,6 +370,33 @@ TEST_F(Hud, ReachCircleShowsThePlantsRangeAroundTheTileAtEveryZoom) {
     EXPECT_FLOAT_EQ(placed.radius, 5 * ENTITY_TILE);
     game.selected_tool = 0;
     EXPECT_FALSE(reach_circle().placeable) << "the tile is taken: red";
+    // Red, and broken: round the rim, about half the points are dashes and half are gaps, where
+    // a placeable circle's rim is whole.
+    auto rim_lit = [&](bool expect_whole) {
+        clear_frame();
+        field_set_camera();
+        draw_reach_circle();
+        ReachCircle r = reach_circle();
+        float cx = W / 2.0f + (r.centre.x - game.camera.centre.x) * game.camera.zoom;
+        float cy = H / 2.0f + (r.centre.y - game.camera.centre.y) * game.camera.zoom;
+        float radius = r.radius * game.camera.zoom - 1.5f;
+        int seen = 0, lit = 0;
+        for (int i = 0; i < 96; i++) {
+            float a = 6.2831853f * ((float)i + 0.5f) / 96;
+            int x = (int)(cx + radius * cosf(a)), y = (int)(cy + radius * sinf(a));
+            if (x < 0 || y < 0 || x >= W || y >= H) continue;
+            seen++;
+            lit += pixel(x, y).r > 150;
+        }
+        EXPECT_GT(seen, 20);
+        if (expect_whole) EXPECT_EQ(lit, seen);
+        else EXPECT_NEAR((float)lit / (float)seen, 0.5f, 0.2f);
+    };
+    rim_lit(false);
+    entity_release(entity_query_box(384, 128, 1, 1, CAT_PLANT));
+    ASSERT_TRUE(reach_circle().placeable);
+    rim_lit(true);
+    entity_spawn(ENTITY_DAISY, 384, 128, 0);
     game.selected_tool = -1;
     float far_x = W / 2.0f + (640 - game.camera.centre.x) * game.camera.zoom;
     sample_input({.mouse_x = far_x, .mouse_y = H / 2.0f + (400 - game.camera.centre.y) * game.camera.zoom});
@@ -483,3 +516,43 @@ TEST_F(GardenPictures, NextWaveRowDrawsOnlyInsideItsBand) {
 }
 
 }  // namespace
+
+// The plant panel and the "no" cues with the game's own pictures at 1280 x 720, saved to be
+// looked at: the panel stays in the window beside its plant, and it is what the open panel adds.
+TEST_F(GardenPictures, ThePlantPanelAndTheNoCuesAtTheSmallestWindow) {
+    App.window = nullptr;
+    const int saved_w = App.window_width, saved_h = App.window_height;
+    App.window_width = 1280;
+    App.window_height = 720;
+    memset(&Input, 0, sizeof Input);
+    fixture_garden_end();
+    level_reseed_hook = [] { rng::srand(12345); };
+    difficulty = difficulty_normal;
+    game_start();
+    game.money = game.money_display = 60;  // the daisy only: the others show their cross
+    Vec2 tree = entity_get(entity_find_kind(ENTITY_HOME_TREE))->position;
+    uint64_t daisy = entity_spawn(ENTITY_DAISY, tree.x + 2 * 256, tree.y, 0);
+    entity_get(daisy)->growth_stage = entity_stage_count(ENTITY_DAISY);
+    entity_get(daisy)->target_priority = TARGET_FIRST;
+    // A daisy held over the placed one: the tile is taken, so the marker says no.
+    game.selected_tool = TOOL_DAISY;
+    Vec2 at = camera_world_to_window(game.camera, entity_get(daisy)->position, 1280, 720);
+    Input.mouse_x = at.x, Input.mouse_y = at.y;
+    std::vector<Pixel> closed = draw(1280, 720);
+    plant_panel.plant = (int64_t)daisy;
+    std::vector<Pixel> open = draw(1280, 720);
+    stbi_write_png(VW_BINARY_DIR "/plant_panel_1280x720.png", 1280, 720, 4, open.data(), 1280 * 4);
+    Rect panel = plant_panel_rect();
+    EXPECT_GE(panel.x, 0);
+    EXPECT_GE(panel.y, 0);
+    EXPECT_LE(panel.x + panel.w, 1280);
+    EXPECT_LE(panel.y + panel.h, 720);
+    int inside = 0;
+    for (int y = (int)panel.y; y < (int)(panel.y + panel.h); y++)
+        for (int x = (int)panel.x; x < (int)(panel.x + panel.w); x++) inside += !(open[(size_t)y * 1280 + x] == closed[(size_t)y * 1280 + x]);
+    EXPECT_GT(inside, (int)(panel.w * panel.h / 2)) << "the panel's box and its lines";
+    plant_panel.plant = -1;
+    game.selected_tool = -1;
+    App.window_width = saved_w;
+    App.window_height = saved_h;
+}

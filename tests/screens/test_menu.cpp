@@ -20,6 +20,8 @@
 #include "support/pad_snapshot.h"
 #include "screens/garden_chooser.h"
 #include "screens/menu.h"
+#include "screens/options_page.h"
+#include "screens/replays_page.h"
 #include "screens/saved_run.h"
 #include "support/test_support.h"
 #include "test_ui_fixture.h"
@@ -211,7 +213,7 @@ TEST_F(MenuTest, TitleButtonsLeadToTheirPages) {
 
 TEST_F(MenuTest, EscapeQuitsOnlyFromTheTitlePage) {
     open_title_page();
-    for (MenuPage page : {MENU_TUTORIAL, MENU_CREDITS, MENU_DIFFICULTY}) {
+    for (MenuPage page : {MENU_TUTORIAL, MENU_CREDITS, MENU_DIFFICULTY, MENU_OPTIONS}) {
         SCOPED_TRACE(page);
         menu.page = page;
         step(900, 200, 0, {KEY_ESCAPE});
@@ -227,7 +229,7 @@ TEST_F(MenuTest, EscapeQuitsOnlyFromTheTitlePage) {
 
 TEST_F(MenuTest, BackIconReturnsToTheTitleWithAClick) {
     open_title_page();
-    for (MenuPage page : {MENU_TUTORIAL, MENU_CREDITS, MENU_DIFFICULTY}) {
+    for (MenuPage page : {MENU_TUTORIAL, MENU_CREDITS, MENU_DIFFICULTY, MENU_OPTIONS}) {
         SCOPED_TRACE(page);
         menu.page = page;
         step(BACK_X, BACK_Y, BUTTON_LEFT_MASK);
@@ -817,4 +819,20 @@ TEST_F(GardenChooserTest, TheMouseClicksShownCardsAndTheWheelScrolls) {
     click(640, 540 - 20);  // "Easy"
     EXPECT_EQ(loaded, "level02.png");
     EXPECT_EQ(requested_screen, ScreenGame);
+}
+
+// "Options" sits under "Replays" on the left edge, clear of the main column, and opens the page.
+TEST_F(MenuTest, TheOptionsEntryUnderReplaysOpensThePage) {
+    open_title_page();
+    UiTextBox replays = replays_entry_box(), entry = options_title_entry_box();
+    EXPECT_EQ(entry.x, replays.x);
+    EXPECT_GE(entry.y - entry.h, replays.y) << "below Replays, not over it";
+    font_set_size(ui.font, 50);
+    float running = 0;
+    UiTextBox play = ui_layout_text("Play", 0.75f, &running);
+    EXPECT_LT(entry.x + entry.w, play.x);
+    step(entry.x + 1, entry.y - 1);
+    step(entry.x + 1, entry.y - 1, BUTTON_LEFT_MASK);
+    EXPECT_EQ(menu.page, MENU_OPTIONS);
+    EXPECT_TRUE(is_playing("click.wav"));
 }

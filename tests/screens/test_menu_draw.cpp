@@ -22,6 +22,9 @@
 #include "render/frame.h"
 #include "render/renderer.h"
 #include "screens/menu.h"
+#include "screens/options_page.h"
+#include "platform/audio.h"
+#include "platform/settings.h"
 #include "screens/saved_run.h"
 #include "screens/ui.h"
 #include "support/gl_window.h"
@@ -349,3 +352,39 @@ TEST_F(MenuDrawTest, SavedRunAddsTheContinueLineApartFromEveryControl) {
 }
 
 }  // namespace
+
+// The Options page at 1280 x 720: a slider's fill follows its volume (half the bar at 50 %),
+// the keys view shows every action with a refused key's word; both saved to look at.
+TEST_F(MenuDrawTest, OptionsSlidersFillToTheirVolumeAndTheKeysViewShowsTheWord) {
+    open_menu();
+    menu.page = MENU_OPTIONS;
+    options_page_open();
+    mouse(1, 1);
+    const float music = Audio.music_volume, sound = Audio.sound_volume;
+    auto filled = [&](float volume) {
+        Audio.music_volume = volume;
+        std::vector<Rgba> f = draw();
+        Rect bar = options_slider_rect(OPTIONS_ROW_MUSIC);
+        int y = (int)(bar.y + bar.h / 2), n = 0;
+        for (int x = (int)bar.x; x < (int)(bar.x + bar.w); x++) {
+            const Rgba& p = f[(size_t)y * w + x];
+            n += p.r > 200 && p.g > 170 && p.g < 240 && p.b < 110;  // the fill's gold, not the knob's white
+        }
+        return std::pair{n, f};
+    };
+    auto [half, half_frame] = filled(0.5f);
+    auto [full, full_frame] = filled(1.0f);
+    Rect bar = options_slider_rect(OPTIONS_ROW_MUSIC);
+    EXPECT_NEAR(full, bar.w - 6, 8) << "a full bar, but for the knob";
+    EXPECT_NEAR(half, bar.w / 2 - 4, 8);
+    save(half_frame, VW_BINARY_DIR "/options_1280x720.png");
+
+    options_page.view = OPTIONS_KEYS;
+    options_page.capturing = ACTION_PAUSE;
+    snprintf(options_page.message, sizeof options_page.message, "W is taken by Pan up: choose another");
+    save(draw(), VW_BINARY_DIR "/options_keys_1280x720.png");
+    options_page_open();
+    Audio.music_volume = music;
+    Audio.sound_volume = sound;
+    menu.page = MENU_TITLE;
+}

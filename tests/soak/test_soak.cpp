@@ -351,15 +351,18 @@ TEST_F(SoakGame, EveryDifficultyKeepsInvariantsAndReplaysExactly) {
 }
 
 // Fast-forward is more of the same steps per tick: five minutes of a scripted game reach the
-// same state at 1x, at 3x and with the speed changing every few seconds.
+// same state at 1x, at 3x, at 5x and with the speed changing every few seconds.
 TEST_F(SoakGame, FastForwardReachesTheSameStateAtEverySpeed) {
     const uint64_t total = 5 * 3600 + 2, hash_at = 5 * 3600;
     Ticked at_1x = play_ticked(total, hash_at, [](uint64_t) { return 1; });
     Ticked at_3x = play_ticked(total, hash_at, [](uint64_t) { return 3; });
     Ticked mixed = play_ticked(total, hash_at, [](uint64_t tick) { return (int32_t)(tick / 200 % 3) + 1; });
+    Ticked at_5x = play_ticked(total, hash_at, [](uint64_t) { return 5; });  // the Options page's top speed
     EXPECT_NE(at_1x.hash, 0u);
     EXPECT_EQ(at_3x.hash, at_1x.hash);
     EXPECT_EQ(mixed.hash, at_1x.hash);
+    EXPECT_EQ(at_5x.hash, at_1x.hash);
+    EXPECT_LE(at_5x.ticks, total / 5 + 1) << "five steps for every tick";
     EXPECT_EQ(at_1x.ticks, total);
     EXPECT_LE(at_3x.ticks, total / 3 + 1) << "three steps for every tick";
     EXPECT_LT(mixed.ticks, at_1x.ticks * 2 / 3);
