@@ -24,12 +24,14 @@
 
 #include "app/app.h"
 #include "assets/assets.h"
+#include "game/replay.h"
 #include "game/tools.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "platform/settings.h"
 #include "screens/hud.h"
 #include "screens/options_page.h"
+#include "screens/replay_file.h"
 #include "screens/ui.h"
 #include "support/game_process.h"
 #include "support/gl_window.h"
@@ -348,6 +350,23 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     EXPECT_GT(differs(planted, garden, MONEY), 5.0) << "the money counter dropped ($750 to $250)";
     EXPECT_LT(differs(planted, garden, WAVE_COUNTER), 2.0) << "still wave 0";
 
+    // A daisy clicked with nothing in hand opens its panel beside it; Tab moves its target
+    // priority on from "Nearest" to "First" (the replay, checked at the end, carries the choice);
+    // a right click closes the panel and drops nothing.
+    game.click(spots[1].x, spots[1].y);
+    game.move(rest.x, rest.y);
+    pause_for(0.5);
+    Picture panel = game.shot("04_panel");
+    Region beside = {(int)spots[1].x - 290, (int)spots[1].y - 100, (int)spots[1].x + 290, (int)spots[1].y + 100};
+    EXPECT_GT(differs(panel, planted, beside), 3.0) << "the daisy's panel beside it";
+    game.tap_key("Tab");
+    pause_for(0.5);
+    Picture first = game.shot("04_panel_first");
+    EXPECT_GT(differs(first, panel, beside), 0.3) << "Tab chose the next priority";
+    game.click(rest.x, rest.y, 3);
+    pause_for(0.5);
+    EXPECT_LT(differs(game.shot("04_panel_closed"), planted, beside), 3.0) << "the right click closed the panel";
+
     // A daisy in hand over free grass shows its reach: a yellow rim five tiles round the
     // hovered tile, at the starting zoom 640 pixels, and nothing just beyond it. The same
     // places without a tool in hand are the reference: the tile's own yellow marker lies far
@@ -628,6 +647,18 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     int status = p ? pclose(p) : -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << verified;
     EXPECT_NE(verified.find("steps: ok"), std::string::npos) << verified;
+    ReplayRecord record = {};
+    ReplayInfo info = {};
+    ASSERT_TRUE(replay_file_load(replays[0].c_str(), &record, &info)) << info.why;
+    ReplayPlayer player = {};
+    player.record = &record;
+    StepActions actions;
+    StepMarks marks;
+    int chosen_first = 0;
+    while (replay_next(&player, &actions, &marks))
+        if (actions.set_priority && actions.priority == TARGET_FIRST) chosen_first++;
+    EXPECT_EQ(chosen_first, 1) << "the panel's Tab is in the replay";
+    record.free();
 
     // The garden music plays throughout; the bell's ring is an effect on top of it, bright
     // where the music is not.
