@@ -570,7 +570,7 @@ static void draw_plant_panel() {
         if (t.kind == plant->kind) name = t.name;
     char growth[48];
     snprintf(growth, sizeof growth, "Growth %d/%d", (int)plant->growth_stage, (int)entity_stage_count(plant->kind));
-    select_size(20);
+    select_size(ui_text_size(20));
     Rect first = plant_panel_choice_rect(0);
     float row = first.h, baseline_lift = row * 0.3f;
     draw_text_shadowed(name, first.x, first.y - row - baseline_lift, WHITE);
@@ -612,7 +612,7 @@ void hud_draw() {
     if (steps > SPEED_CELLS) {  // faster than the art draws: the three arrowheads, and the speed written under them
         char label[16];
         snprintf(label, sizeof label, "%dx", (int)steps);
-        select_size(20);
+        select_size(ui_text_size(20));
         draw_text_shadowed(label, speed.x - measure_width(label) / 2, speed.y + ui_icon_size() / 2 + line_height() * 0.5f, YELLOW);
     }
     draw_plant_panel();

@@ -81,7 +81,7 @@ Rect prompt_cell(int32_t family, PadButton b) {
 
 float prompts_row_width(const PromptItem* items, int32_t count) {
     if (!ui.font || count <= 0) return 0.0f;
-    font_set_size(ui.font, PROMPT_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(PROMPT_FONT_SIZE));
     float total = ITEM_GAP * (float)(count - 1);
     for (int32_t i = 0; i < count; i++) total += item_width(items[i]);
     return total;

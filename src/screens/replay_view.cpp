@@ -65,19 +65,19 @@ ReplayViewState replay_view;
 static void window(float* w, float* h) { ui_window_size(w, h); }
 
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
     ui_text_shadowed(s, x, y, 3, colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
     return ui_text_width(s);
 }
 
 // A label centred in its rectangle, yellow under the mouse.
 static void button_draw(const char* label, Rect r, const Color* chosen) {
     if (!ui.font) return;
-    font_set_size(ui.font, BAR_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(BAR_FONT_SIZE));
     SizeMetrics m = font_metrics(ui.font);
     float x = r.x + (r.w - text_w(label, BAR_FONT_SIZE)) / 2;
     float y = r.y + (r.h + m.ascender + m.descender) / 2;
@@ -444,7 +444,7 @@ static void bar_draw() {
     snprintf(clock, sizeof clock, "Wave %d   %s / %s", (int)wave, now, total);
     Rect c = clock_rect();
     if (ui.font) {
-        font_set_size(ui.font, BAR_FONT_SIZE);
+        font_set_size(ui.font, ui_text_size(BAR_FONT_SIZE));
         SizeMetrics m = font_metrics(ui.font);
         text_at(clock, c.x + c.w - text_w(clock, BAR_FONT_SIZE), c.y + (c.h + m.ascender + m.descender) / 2,
                 BAR_FONT_SIZE, ui_white);

@@ -49,18 +49,18 @@ RunSummaryState run_summary;
 // ---- helpers ----
 
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
     ui_text_shadowed(s, x, y, 2, colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
     return ui_text_width(s);
 }
 
 static float ascent(uint32_t size) {
     if (!ui.font) return 0;
-    font_set_size(ui.font, size);
+    font_set_size(ui.font, ui_text_size(size));
     return font_metrics(ui.font).ascender;
 }
 
