@@ -442,7 +442,7 @@ UiTextBox game_over_replay_box(int32_t i) {
     if (!ui.font) return UiTextBox{};
     font_set_size(ui.font, ui_text_size(GAME_OVER_REPLAY_FONT_SIZE));
     UiTextBox boxes[GAME_OVER_REPLAY_BUTTONS];
-    float total = GAME_OVER_REPLAY_GAP * (GAME_OVER_REPLAY_BUTTONS - 1);
+    float gap = GAME_OVER_REPLAY_GAP * ui_size, total = gap * (GAME_OVER_REPLAY_BUTTONS - 1);
     for (int32_t k = 0; k < GAME_OVER_REPLAY_BUTTONS; k++) {
         WideText text = text_to_wide(GAME_OVER_REPLAY_LABELS[k]);
         boxes[k].w = text_width(ui.font, text, -1);
@@ -451,7 +451,7 @@ UiTextBox game_over_replay_box(int32_t i) {
         total += boxes[k].w;
     }
     float x = (w - total) / 2;
-    for (int32_t k = 0; k < i; k++) x += boxes[k].w + GAME_OVER_REPLAY_GAP;
+    for (int32_t k = 0; k < i; k++) x += boxes[k].w + gap;
     return UiTextBox{x, GAME_OVER_REPLAY_Y * h, boxes[i].w, boxes[i].h};
 }
 
@@ -473,7 +473,7 @@ static void draw_game_over_overlay() {
         bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
         font_set_size(ui.font, ui_text_size(GAME_OVER_REPLAY_FONT_SIZE));
         WideText text = text_to_wide(GAME_OVER_REPLAY_LABELS[i]);
-        text_draw(ui.font, b.x + 4, b.y + 4, text, &ui_black, false);
+        text_draw(ui.font, b.x + 4 * ui_size, b.y + 4 * ui_size, text, &ui_black, false);
         text_draw(ui.font, b.x, b.y, text, hover ? &ui_yellow : &ui_white, false);
         free(text);
     }

@@ -286,7 +286,7 @@ static void title_draw() {
         char version[32];
         snprintf(version, sizeof version, "v%d.%d.%d", VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH);
         const Color grey = {0.5f, 0.5f, 0.5f, 1.0f};
-        draw_shadowed(version, menu_frame.x + 10.0f, menu_frame.y + (m.ascender - m.descender), 5.0f, grey);
+        draw_shadowed(version, menu_frame.x + 10.0f * ui_size, menu_frame.y + (m.ascender - m.descender), 5.0f * ui_size, grey);
     }
 
     for (const TitleButton& b : title_buttons) ui_text_button_draw(b.label, b.y_fraction, b.font_size, true);

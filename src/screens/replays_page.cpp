@@ -46,7 +46,7 @@ UiTextBox replays_entry_box() {
     SizeMetrics m = font_metrics(ui.font);
     float h = m.ascender - m.descender;
     float below_back_icon = menu_frame.y + 1.25f * ui_icon_size();
-    return UiTextBox{menu_frame.x + 10.0f, below_back_icon + h, width_of(ENTRY_LABEL), h};
+    return UiTextBox{menu_frame.x + 10.0f * ui_size, below_back_icon + h, width_of(ENTRY_LABEL), h};
 }
 
 bool replays_entry_clicked() {
