@@ -106,7 +106,7 @@ static void size_label(char* out, size_t bytes) {
 }
 
 // A row's value text; `buffer` holds one that is built (the size's).
-static const char* value_label(int32_t row, char (&buffer)[32]) {
+static const char* value_label(int32_t row, char (&buffer)[48]) {
     switch (row) {
     case OPTIONS_ROW_FULLSCREEN: return App.fullscreen ? "On" : "Off";
     case OPTIONS_ROW_SPEED: return settings.top_speed == SETTINGS_SPEED_FAST ? "5x" : "3x";
@@ -120,8 +120,14 @@ static bool row_is_button(int32_t row) { return row == OPTIONS_ROW_KEYS || row =
 
 Rect options_value_rect(int32_t row) {
     select_size(ROW_FONT_SIZE);
-    char buffer[32];
+    char buffer[48];
     return text_rect(value_label(row, buffer), row_is_button(row) ? px(LABEL_X) : px(CONTROL_X), py(ROW_Y[row]));
+}
+
+// A row's label at the left (the two last rows have theirs as their value).
+Rect options_label_rect(int32_t row) {
+    select_size(ROW_FONT_SIZE);
+    return text_rect(ROW_LABELS[row], px(LABEL_X), py(ROW_Y[row]));
 }
 
 Rect options_key_rect(int32_t action) {
@@ -308,7 +314,7 @@ static void main_draw() {
             draw_slider(row);
             continue;
         }
-        char buffer[32];
+        char buffer[48];
         draw_button(value_label(row, buffer), options_value_rect(row), py(ROW_Y[row]), false);
     }
 }

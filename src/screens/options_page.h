@@ -45,6 +45,7 @@ void options_page_draw();
 Rect options_slider_rect(int32_t row);            // the bar of OPTIONS_ROW_MUSIC or _SOUND
 Rect options_step_rect(int32_t row, int32_t dir);  // its "-" (dir −1) or "+" (dir +1) button
 Rect options_value_rect(int32_t row);             // fullscreen's, the speed's and the size's value, "Key bindings", "Reset to defaults"
+Rect options_label_rect(int32_t row);             // the row's name in the label column
 Rect options_key_rect(int32_t action);            // the keys view: the action's key box
 Rect options_back_rect();                         // the back icon's square (top left of the frame)
 // A slider's level for a pointer at x: 0..1 in steps of 0.05.
