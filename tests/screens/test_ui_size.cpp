@@ -12,7 +12,9 @@
 #include "platform/settings.h"
 #include "screens/menu.h"
 #include "screens/options_page.h"
+#include "screens/replay_view.h"
 #include "screens/replays_page.h"
+#include "screens/run_summary.h"
 #include "screens/test_field_fixture.h"
 #include "support/test_support.h"
 
@@ -173,6 +175,20 @@ class UiSize : public ScreenTest {
         return out;
     }
 
+    // The replay viewer's bar and the run summary's panels, laid out in window pixels.
+    static std::vector<Named> replay_bar() {
+        std::vector<Named> out;
+        out.push_back({"play", replay_view_play_rect()});
+        for (int32_t i = 0; i < REPLAY_VIEW_SPEEDS; i++) out.push_back({"speed " + std::to_string(i), replay_view_speed_rect(i)});
+        out.push_back({"summary button", replay_view_summary_rect()});
+        return out;
+    }
+    static std::vector<Named> run_summary_page() {
+        std::vector<Named> out;
+        for (int32_t i = 0; i < 4; i++) out.push_back({"chart " + std::to_string(i), run_summary_chart_rect(i)});
+        return out;
+    }
+
     // Every box inside the window and no two sharing a pixel.
     static void expect_inside_and_apart(const std::vector<Named>& boxes, float w, float h) {
         for (const Named& b : boxes) {
@@ -211,6 +227,8 @@ TEST_F(UiSize, EverySurfaceStaysInsideTheWindowAndApartAtEverySize) {
                 {"pause overlay", pause_overlay()},
                 {"game over", game_over_overlay()},
                 {"Options", options_main()},
+                {"replay bar", replay_bar()},
+                {"run summary", run_summary_page()},
             };
             for (const auto& [name, boxes] : surfaces) {
                 SCOPED_TRACE(name);
@@ -227,7 +245,7 @@ TEST_F(UiSize, AtTwiceTheSizeEveryBoxIsTwiceTheGamesOwn) {
     auto all = [] {
         std::vector<Named> out;
         for (auto* part : {&UiSize::hud, &UiSize::title_page, &UiSize::pause_overlay, &UiSize::game_over_overlay,
-                           &UiSize::options_main})
+                           &UiSize::options_main, &UiSize::replay_bar, &UiSize::run_summary_page})
             for (Named& n : part()) out.push_back(n);
         return out;
     };
