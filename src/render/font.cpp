@@ -1,8 +1,8 @@
 // TrueType font atlases. All sizes of a font share one 2048 × 2048 atlas, filled left to
 // right in shelves as tall as their tallest glyph, 4 clear pixels between neighbours so
-// linear filtering never picks up the next glyph. The atlas only ever fills: when its rows
-// run out, further glyphs are refused (reported once per font) and read as missing glyphs;
-// a size first asked for later that does not fit empties the atlas and starts it again.
+// linear filtering never picks up the next glyph. When its rows run out, further glyphs are
+// refused (reported once per font) and read as missing glyphs, except that a size first asked
+// for later (a larger interface) that does not fit empties the atlas and starts it again.
 #include "render/font.h"
 
 #include <GL/glew.h>

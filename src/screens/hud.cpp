@@ -1,6 +1,7 @@
 // HUD and shop panel. Everything is recomputed from the game state each frame; the slot
 // squares and the pause square come from game/tools.h, so the picture and the click agree.
-// With a = ui_scale (2) and s = a / 4 (0.5), every "hud.png" cell is drawn at scale s.
+// With a = ui_scale (2 at the game's own interface size, up to 4) and s = a / 4, every
+// "hud.png" cell is drawn at scale s.
 //
 // Sections: constants · helpers · shop bar · money and counters · tooltip · countdown and
 // next wave · lane arrows · hud_draw.

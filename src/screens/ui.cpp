@@ -1,7 +1,8 @@
 // Widgets. Every control's behaviour and drawing go through the same placement call and the
 // same hit helper (ui_point_in), so what lights up under the mouse is exactly what clicks.
 // Text is measured in the UI font at the size the control selects; sprites come from
-// "hud.png" at ui_scale × 0.25, which keeps icons 64 pixels whatever the window size.
+// "hud.png" at ui_scale × 0.25: icons are 64 pixels whatever the window size at the game's
+// own interface size, and grow with a larger one.
 #include "screens/ui.h"
 
 #include <SDL.h>
