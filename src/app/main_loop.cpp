@@ -98,6 +98,7 @@ static void run_step(float dt) {
     pad_step(dt);
     apply_requested_screen();
     cursor_reset();
+    ui_size_update();  // a resize or the Options page may change the size that fits
     // Menus, overlays and replay pages are pages of controls; the field in play has the pointer.
     bool page = active_screen != ScreenGame || game_screen.paused || game_screen.game_over;
     if (active_screen == ScreenMenu && menu.page == MENU_GARDENS) page = false;  // the chooser walks its grid itself

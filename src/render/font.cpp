@@ -1,7 +1,8 @@
 // TrueType font atlases. All sizes of a font share one 2048 × 2048 atlas, filled left to
 // right in shelves as tall as their tallest glyph, 4 clear pixels between neighbours so
-// linear filtering never picks up the next glyph. The atlas only ever fills: when its rows
-// run out, further glyphs are refused (reported once per font) and read as missing glyphs.
+// linear filtering never picks up the next glyph. When its rows run out, further glyphs are
+// refused (reported once per font) and read as missing glyphs, except that a size first asked
+// for later (a larger interface) that does not fit empties the atlas and starts it again.
 #include "render/font.h"
 
 #include <GL/glew.h>
@@ -11,6 +12,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "assets/assets.h"
 #include "core/process.h"
@@ -137,12 +139,30 @@ void font_bake_glyph(TrueTypeFont__Type* font, uint32_t size, uint16_t code_poin
     font->pen_x += (float)(width + FONT_GLYPH_SPACING);
 }
 
+// Forgets every baked size and clears the atlas; sizes bake again as they are asked for.
+static void atlas_empty(TrueTypeFont__Type* font) {
+    memset(font->atlas_bitmap, 0, (size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE);
+    font->size_table.free();  // a freed table is an empty one, ready for use
+    font->glyph_table.free();
+    font->pen_x = font->pen_y = font->shelf_height = 0.0f;
+    font->atlas_full = false;
+}
+
 void font_set_size(TrueTypeFont__Type* font, uint32_t size) {
     if (size == font->current_size) return;
     font->current_size = size;
     if (font->size_table.contains(size)) return;
     printf("[Font]: Attempting to set font to unbaked size (%d), baking now...\n", (int)size);
+    bool was_full = font->atlas_full;
     font_bake_size(font, size);
+    // A larger interface asks for sizes the atlas has no room left for: rather than lose
+    // glyphs, start the atlas again with this size alone. The atlas never grows, and only the
+    // sizes in use come back.
+    if (font->atlas_full && !was_full) {
+        printf("[Font]: Atlas emptied to bake size %d\n", (int)size);
+        atlas_empty(font);
+        font_bake_size(font, size);
+    }
     if (font->atlas_texture) {
         glDeleteTextures(1, &font->atlas_texture->texture_id);
         free(font->atlas_texture);

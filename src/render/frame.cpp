@@ -10,6 +10,7 @@
 #include "core/process.h"
 #include "platform/input.h"
 #include "platform/pad.h"
+#include "platform/settings.h"
 #include "assets/assets.h"
 
 // Cursor cells of "hud.png" (128-pixel squares in the row at y 256).
@@ -23,6 +24,11 @@ FrameScreenDrawFn frame_draw_screen;
 FrameScreenDrawFn frame_draw_overlay;
 // Set again by the menu's start-up; starting at 2.0 keeps the cursor visible before that.
 float ui_scale = 2.0f;
+float ui_size = 1.0f;
+const float ui_size_steps[UI_SIZE_STEPS] = {1.0f, 1.25f, 1.5f, 2.0f};
+
+// The page every menu is laid out on, and the interface scale of the game's own size.
+static const float PAGE_WIDTH = 1280.0f, PAGE_HEIGHT = 720.0f, UI_SCALE_BASE = 2.0f;
 
 void cursor_reset() { cursor = CursorState{}; }
 
@@ -57,6 +63,7 @@ void draw_frame() {
     if (w < 1) w = 1;
     if (h < 1) h = 1;
     renderer_begin_counts();
+    ui_size_update();  // the window may have changed since the last step
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     // Blending again every frame: a screen may have changed it for an effect.
@@ -104,4 +111,29 @@ bool ui_mouse_clicked_in(float left, float top, float right, float bottom) {
 bool ui_icon_hit(float x, float y) {
     float half = ui_icon_size() / 2.0f;
     return ui_mouse_clicked_in(x - half, y - half, x + half, y + half);
+}
+
+// ---- interface size ----
+
+float ui_size_for(int32_t percent, float window_w, float window_h) {
+    // A hair of slack: 1600 × 900 is exactly 1.25 pages and must count as fitting it.
+    const float slack = 1e-4f;
+    float asked = percent > 0 ? (float)percent / 100.0f : 1.0f;
+    float room = window_w / PAGE_WIDTH < window_h / PAGE_HEIGHT ? window_w / PAGE_WIDTH : window_h / PAGE_HEIGHT;
+    float chosen = ui_size_steps[0];
+    for (float step : ui_size_steps)
+        if (step <= asked + slack && step <= room + slack) chosen = step;
+    return chosen;
+}
+
+void ui_size_update() {
+    int w = App.window_width, h = App.window_height;  // headless: the configured size
+    if (App.window) SDL_GetWindowSize(App.window, &w, &h);
+    ui_size = ui_size_for(settings.interface_size, (float)w, (float)h);
+    ui_scale = UI_SCALE_BASE * ui_size;
+}
+
+uint32_t ui_text_size(uint32_t size) {
+    if (ui_size == 1.0f) return size;
+    return (uint32_t)((float)size * ui_size + 0.5f);
 }

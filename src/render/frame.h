@@ -23,7 +23,27 @@ enum : int32_t {
 };
 
 extern CursorState cursor;
-extern float ui_scale;  // interface scale: 2.0 for the whole run
+// ---- interface size ----
+
+// The player's interface size (automatic, or 100, 125, 150 or 200 % of it) grows the HUD, the
+// shop, the menus and the overlays together. The pages are laid out on the 1280 × 720 page,
+// so a size fits a window when the page fitted into it is at least that many times larger:
+// at 1280 × 720 only the game's own size fits, 125 % needs 1600 × 900, 150 % 1920 × 1080,
+// 200 % 2560 × 1440. A size that does not fit gives way to the largest chosen size that does.
+enum { UI_SIZE_STEPS = 4 };
+extern const float ui_size_steps[UI_SIZE_STEPS];  // 1, 1.25, 1.5, 2: the sizes a player may ask for
+extern float ui_size;   // the factor in use: 1 (automatic, today's look) up to 2; set by ui_size_update
+extern float ui_scale;  // interface scale of the HUD and icons: 2 × ui_size
+
+// The factor a player asking for `percent` (0 automatic, else 100..200) gets in a window of
+// w × h pixels: the largest of ui_size_steps not above the one asked for that fits.
+float ui_size_for(int32_t percent, float window_w, float window_h);
+// ui_size and ui_scale from the settings and the window (the configured size headless).
+// Run at the start of every step and every frame, so update and draw agree.
+void ui_size_update();
+// A page text's pixel size at the interface size (the same size at 1: today's pictures).
+uint32_t ui_text_size(uint32_t size);
+
 
 void cursor_reset();  // default pointer (start of every step)
 // The screens sit above the renderer: the program's start-up hands the frame the call that
@@ -39,7 +59,7 @@ void draw_frame();    // the one drawing entry; the main loop swaps right after 
 // controls never both claim a pixel row.
 bool ui_point_in(float px, float py, float left, float top, float right, float bottom);
 bool ui_mouse_in(float left, float top, float right, float bottom);  // the snapshot's mouse point
-float ui_icon_size();                     // 128 × ui_scale × 0.25 = 64 pixels at every window size
+float ui_icon_size();                     // 128 × ui_scale × 0.25: 64 pixels at the game's own size
 bool ui_mouse_in_icon(float cx, float cy);                           // icon square centred on (cx, cy)
 // A click is the left button going down this step (down now, up in the previous snapshot)
 // with the mouse inside; holding the button while moving onto a control never clicks.

@@ -413,7 +413,7 @@ void game_over_picture_draw() {
     ui_counter_badge_draw(hud, w / 2 - 96 * ui_scale, 0.52f * h, scale, ui_scale, WAVE_COUNTER_CELL, game.wave_number);
     ui_counter_badge_draw(hud, w / 2 + 96 * ui_scale, 0.52f * h, scale, ui_scale, KILL_COUNTER_CELL, game.kill_count);
     if ((uint32_t)game.wave_number > game_screen.best_before && ui.font) {
-        font_set_size(ui.font, NEW_BEST_FONT_SIZE);
+        font_set_size(ui.font, ui_text_size(NEW_BEST_FONT_SIZE));
         WideText text = text_to_wide(NEW_BEST_TEXT);
         float x = (w - text_width(ui.font, text, -1)) / 2, y = NEW_BEST_Y * h;
         Color shadow = {0, 0, 0, 1};
@@ -440,9 +440,9 @@ UiTextBox game_over_replay_box(int32_t i) {
     float w, h;
     ui_window_size(&w, &h);
     if (!ui.font) return UiTextBox{};
-    font_set_size(ui.font, GAME_OVER_REPLAY_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(GAME_OVER_REPLAY_FONT_SIZE));
     UiTextBox boxes[GAME_OVER_REPLAY_BUTTONS];
-    float total = GAME_OVER_REPLAY_GAP * (GAME_OVER_REPLAY_BUTTONS - 1);
+    float gap = GAME_OVER_REPLAY_GAP * ui_size, total = gap * (GAME_OVER_REPLAY_BUTTONS - 1);
     for (int32_t k = 0; k < GAME_OVER_REPLAY_BUTTONS; k++) {
         WideText text = text_to_wide(GAME_OVER_REPLAY_LABELS[k]);
         boxes[k].w = text_width(ui.font, text, -1);
@@ -451,7 +451,7 @@ UiTextBox game_over_replay_box(int32_t i) {
         total += boxes[k].w;
     }
     float x = (w - total) / 2;
-    for (int32_t k = 0; k < i; k++) x += boxes[k].w + GAME_OVER_REPLAY_GAP;
+    for (int32_t k = 0; k < i; k++) x += boxes[k].w + gap;
     return UiTextBox{x, GAME_OVER_REPLAY_Y * h, boxes[i].w, boxes[i].h};
 }
 
@@ -471,9 +471,9 @@ static void draw_game_over_overlay() {
     for (int32_t i = 0; i < GAME_OVER_REPLAY_BUTTONS; i++) {
         UiTextBox b = game_over_replay_box(i);
         bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
-        font_set_size(ui.font, GAME_OVER_REPLAY_FONT_SIZE);
+        font_set_size(ui.font, ui_text_size(GAME_OVER_REPLAY_FONT_SIZE));
         WideText text = text_to_wide(GAME_OVER_REPLAY_LABELS[i]);
-        text_draw(ui.font, b.x + 4, b.y + 4, text, &ui_black, false);
+        text_draw(ui.font, b.x + 4 * ui_size, b.y + 4 * ui_size, text, &ui_black, false);
         text_draw(ui.font, b.x, b.y, text, hover ? &ui_yellow : &ui_white, false);
         free(text);
     }

@@ -64,7 +64,7 @@ static bool playable(int32_t index) {
 // A garden's problem says "64×64", and a file name may hold any letter: the text is UTF-8.
 static void draw_text(const char* text, uint32_t size, float x, float baseline, const Color& colour) {
     if (!ui.font) return;
-    font_set_size(ui.font, size);
+    font_set_size(ui.font, ui_text_size(size));
     ui_text_shadowed(text, x, baseline, 2, colour);
 }
 

@@ -1,6 +1,7 @@
 // HUD and shop panel. Everything is recomputed from the game state each frame; the slot
 // squares and the pause square come from game/tools.h, so the picture and the click agree.
-// With a = ui_scale (2) and s = a / 4 (0.5), every "hud.png" cell is drawn at scale s.
+// With a = ui_scale (2 at the game's own interface size, up to 4) and s = a / 4, every
+// "hud.png" cell is drawn at scale s.
 //
 // Sections: constants · helpers · shop bar · money and counters · tooltip · countdown and
 // next wave · lane arrows · hud_draw.
@@ -63,6 +64,7 @@ static const float TOOLTIP_CORNER_SCALE = 0.25f;
 static const char* const LOCKED_NAME = "??????";
 
 // The garden countdown and the next wave's row, right of the shop bar (which ends at 749).
+// Here and for the lane arrows: window pixels at the game's own size, grown by hud_px.
 // The row has the band between the countdown and the lane arrows, 68 pixels: one row of
 // 36-pixel icons, or two of 32 when a wave mixes many kinds in many groups.
 static const float COUNTDOWN_LEFT = 780.0f;
@@ -95,6 +97,8 @@ static const Color ARROW_FILL = {0.95f, 0.2f, 0.12f, 1};
 
 static float a_scale() { return ui_scale; }
 static float s_scale() { return ui_scale * 0.25f; }
+// A length in window pixels at the game's own size, at the interface size in use.
+static float hud_px(float v) { return v * ui_size; }
 
 static Texture__Type* hud_texture() { return load_texture("hud.png", nullptr, nullptr); }
 
@@ -286,7 +290,7 @@ void draw_shop_tooltip() {
     if (h < 0 || h >= TOOL_COUNT) return;
     const Tool& tool = tool_table[h];
     // Anchored below and right of the pointer; it may run off the window's edge.
-    float ax = pointer_x() + 32, ay = pointer_y() + 32;
+    float ax = pointer_x() + 16 * a_scale(), ay = pointer_y() + 16 * a_scale();
     Vec2 size = shop_tooltip_size(h);  // also selects the tooltip's font size
     draw_tooltip_frame(ax, ay, size);
 
@@ -368,8 +372,8 @@ static Countdown countdown_layout() {
     select_size((uint32_t)(a * 10.0f));
     Rect slot = shop_slot_rect(0);
     c.baseline = centred_baseline(slot.y + slot.h / 2);
-    c.label_x = COUNTDOWN_LEFT;
-    c.time_x = COUNTDOWN_LEFT + measure_width(c.label.c_str());
+    c.label_x = hud_px(COUNTDOWN_LEFT);
+    c.time_x = hud_px(COUNTDOWN_LEFT) + measure_width(c.label.c_str());
     select_size((uint32_t)(a * 15.0f));
     SizeMetrics m = ui.font ? font_metrics(ui.font) : SizeMetrics{};
     float shadow = 2 * a;
@@ -395,7 +399,8 @@ static void draw_countdown() {
 }
 
 Rect hud_preview_area(float window_w) {
-    return Rect{COUNTDOWN_LEFT, PREVIEW_TOP, window_w - PREVIEW_RIGHT_MARGIN - COUNTDOWN_LEFT, PREVIEW_BOTTOM - PREVIEW_TOP};
+    float left = hud_px(COUNTDOWN_LEFT), top = hud_px(PREVIEW_TOP);
+    return Rect{left, top, window_w - hud_px(PREVIEW_RIGHT_MARGIN) - left, hud_px(PREVIEW_BOTTOM) - top};
 }
 
 // A group's count box at the preview's size: "x123" with its shadow, ascender to descender.
@@ -412,14 +417,15 @@ static bool preview_flow(const PreviewGroup groups[], int32_t n, Rect area, floa
     float row_h = icon;
     for (int32_t g = 0; g < n; g++) row_h = fmaxf(row_h, count_size(groups[g].count, &text).y);
     out->icon = icon;
-    out->rows = (int32_t)((area.h + PREVIEW_ROW_GAP) / (row_h + PREVIEW_ROW_GAP));
+    out->rows = (int32_t)((area.h + hud_px(PREVIEW_ROW_GAP)) / (row_h + hud_px(PREVIEW_ROW_GAP)));
     out->item_count = 0;
     int32_t row = 0;
     float x = area.x;
     bool fits = out->rows > 0;
     for (int32_t g = 0; g < n && fits; g++) {
         Vec2 count = count_size(groups[g].count, &text);
-        float width = (float)groups[g].kind_count * (icon + PREVIEW_ICON_GAP) - PREVIEW_ICON_GAP + PREVIEW_COUNT_GAP + count.x;
+        float gap = hud_px(PREVIEW_ICON_GAP);
+        float width = (float)groups[g].kind_count * (icon + gap) - gap + hud_px(PREVIEW_COUNT_GAP) + count.x;
         if (x > area.x && x + width > area.x + area.w) {  // on to the next row, whole
             row++;
             x = area.x;
@@ -428,14 +434,14 @@ static bool preview_flow(const PreviewGroup groups[], int32_t n, Rect area, floa
             fits = false;
             break;
         }
-        float cy = area.y + (float)row * (row_h + PREVIEW_ROW_GAP) + row_h / 2;
+        float cy = area.y + (float)row * (row_h + hud_px(PREVIEW_ROW_GAP)) + row_h / 2;
         for (int32_t k = 0; k < groups[g].kind_count; k++) {
             out->items[out->item_count++] = PreviewItem{Rect{x, cy - icon / 2, icon, icon}, groups[g].kinds[k], g};
-            x += icon + PREVIEW_ICON_GAP;
+            x += icon + hud_px(PREVIEW_ICON_GAP);
         }
-        x += PREVIEW_COUNT_GAP - PREVIEW_ICON_GAP;
+        x += hud_px(PREVIEW_COUNT_GAP) - hud_px(PREVIEW_ICON_GAP);
         out->items[out->item_count++] = PreviewItem{Rect{x, cy - (count.y - 2 * a_scale()) / 2, count.x, count.y}, -1, g};
-        x += count.x + PREVIEW_GROUP_GAP;
+        x += count.x + hud_px(PREVIEW_GROUP_GAP);
     }
     text.free();
     return fits;
@@ -443,10 +449,10 @@ static bool preview_flow(const PreviewGroup groups[], int32_t n, Rect area, floa
 
 void hud_wave_preview_layout(const PreviewGroup groups[], int32_t n, Rect area, PreviewLayout* out) {
     select_size((uint32_t)(a_scale() * 10.0f));
-    for (float icon = PREVIEW_ICON; icon >= PREVIEW_MIN_ICON; icon -= PREVIEW_ICON_STEP)
+    for (float icon = hud_px(PREVIEW_ICON); icon >= hud_px(PREVIEW_MIN_ICON); icon -= hud_px(PREVIEW_ICON_STEP))
         if (preview_flow(groups, n, area, icon, out)) return;
     // Even the smallest icons overflow: the groups that fit, and no more.
-    preview_flow(groups, n, area, PREVIEW_MIN_ICON, out);
+    preview_flow(groups, n, area, hud_px(PREVIEW_MIN_ICON), out);
 }
 
 // An enemy's first idle frame (its first moving one, for a set without one): its painted part
@@ -489,7 +495,8 @@ static void draw_wave_preview(float window_w) {
 bool hud_lane_arrow(Vec2 marker, float window_w, float window_h, EdgeArrow* out) {
     auto to_screen = [&](float wx, float wy) { return camera_world_to_window(game.camera, Vec2{wx, wy}, window_w, window_h); };
     Vec2 m = to_screen(marker.x, marker.y);
-    float left = ARROW_EDGE, right = window_w - ARROW_EDGE, top = ARROW_TOP, bottom = window_h - ARROW_EDGE;
+    float edge = hud_px(ARROW_EDGE);
+    float left = edge, right = window_w - edge, top = hud_px(ARROW_TOP), bottom = window_h - edge;
     if (m.x >= left && m.x <= right && m.y >= top && m.y <= bottom) return false;
     // Inside the field as well, where it is on screen: an arrow over the backdrop would point
     // past the garden rather than at its edge.
@@ -508,7 +515,7 @@ bool hud_lane_arrow(Vec2 marker, float window_w, float window_h, EdgeArrow* out)
     if (k > 1.0f) k = 1.0f;
     out->at = Vec2{c.x + dx * k, c.y + dy * k};
     out->angle = atan2f(dy, dx);
-    if (out->at.x < COUNTERS_RIGHT && out->at.y < COUNTERS_BOTTOM) out->at.y = COUNTERS_BOTTOM;
+    if (out->at.x < hud_px(COUNTERS_RIGHT) && out->at.y < hud_px(COUNTERS_BOTTOM)) out->at.y = hud_px(COUNTERS_BOTTOM);
     return true;
 }
 
@@ -528,15 +535,15 @@ static void draw_lane_arrows() {
     Texture__Type* hud = hud_texture();
     for (int32_t i = 0; i < n; i++) {
         Vec2 d = {cosf(arrows[i].angle), sinf(arrows[i].angle)};
-        Vec2 sign = {arrows[i].at.x - d.x * ARROW_SIGN_BACK, arrows[i].at.y - d.y * ARROW_SIGN_BACK};
-        draw_texture_ex(hud, sign.x, sign.y, ARROW_SIGN_SCALE, ARROW_SIGN_SCALE, 0.0f, nullptr, &LANE_SIGN_CELL, &WHITE);
+        Vec2 sign = {arrows[i].at.x - d.x * hud_px(ARROW_SIGN_BACK), arrows[i].at.y - d.y * hud_px(ARROW_SIGN_BACK)};
+        draw_texture_ex(hud, sign.x, sign.y, hud_px(ARROW_SIGN_SCALE), hud_px(ARROW_SIGN_SCALE), 0.0f, nullptr, &LANE_SIGN_CELL, &WHITE);
     }
     // The arrowheads in one untextured batch: each outline (the head pushed out from its middle)
     // before its fill.
     begin_batch(nullptr);
     for (int32_t i = 0; i < n; i++) {
         Vec2 d = {cosf(arrows[i].angle), sinf(arrows[i].angle)}, p = {-d.y, d.x}, at = arrows[i].at;
-        float half = ARROW_LENGTH / 2, side = ARROW_WIDTH / 2;
+        float half = hud_px(ARROW_LENGTH) / 2, side = hud_px(ARROW_WIDTH) / 2;
         Vec2 corners[3] = {{at.x + d.x * half, at.y + d.y * half},
                            {at.x - d.x * half + p.x * side, at.y - d.y * half + p.y * side},
                            {at.x - d.x * half - p.x * side, at.y - d.y * half - p.y * side}};
@@ -544,7 +551,7 @@ static void draw_lane_arrows() {
         Vec2 grown[3];
         for (int k = 0; k < 3; k++) {
             float ox = corners[k].x - mid.x, oy = corners[k].y - mid.y, len = sqrtf(ox * ox + oy * oy);
-            float push = len > 0.0f ? (len + 2.0f * ARROW_OUTLINE) / len : 1.0f;
+            float push = len > 0.0f ? (len + 2.0f * hud_px(ARROW_OUTLINE)) / len : 1.0f;
             grown[k] = {mid.x + ox * push, mid.y + oy * push};
         }
         push_triangle(grown[0], grown[1], grown[2], BLACK);
@@ -570,7 +577,7 @@ static void draw_plant_panel() {
         if (t.kind == plant->kind) name = t.name;
     char growth[48];
     snprintf(growth, sizeof growth, "Growth %d/%d", (int)plant->growth_stage, (int)entity_stage_count(plant->kind));
-    select_size(20);
+    select_size(ui_text_size(20));
     Rect first = plant_panel_choice_rect(0);
     float row = first.h, baseline_lift = row * 0.3f;
     draw_text_shadowed(name, first.x, first.y - row - baseline_lift, WHITE);
@@ -612,7 +619,7 @@ void hud_draw() {
     if (steps > SPEED_CELLS) {  // faster than the art draws: the three arrowheads, and the speed written under them
         char label[16];
         snprintf(label, sizeof label, "%dx", (int)steps);
-        select_size(20);
+        select_size(ui_text_size(20));
         draw_text_shadowed(label, speed.x - measure_width(label) / 2, speed.y + ui_icon_size() / 2 + line_height() * 0.5f, YELLOW);
     }
     draw_plant_panel();

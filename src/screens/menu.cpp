@@ -235,7 +235,7 @@ static void title_update(float) {
     if (continue_label(&label)) {
         // At 1280 x 720 the line's right end reaches into the store link's corner: the line
         // is the link's for neither hover nor click, so one click never does both.
-        if (ui.font) font_set_size(ui.font, CONTINUE_FONT_SIZE);
+        if (ui.font) font_set_size(ui.font, ui_text_size(CONTINUE_FONT_SIZE));
         float running = 0.0f;
         UiTextBox box = ui_layout_text(label.c_str(), CONTINUE_Y, &running);
         on_continue = ui_mouse_in(box.x, box.y - box.h, box.x + box.w, box.y);
@@ -281,12 +281,12 @@ static void title_draw() {
     draw_page_picture(load_texture("title.png", nullptr, nullptr), &logo, ui_white);
 
     if (ui.font) {
-        font_set_size(ui.font, 20);
+        font_set_size(ui.font, ui_text_size(20));
         SizeMetrics m = font_metrics(ui.font);
         char version[32];
         snprintf(version, sizeof version, "v%d.%d.%d", VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH);
         const Color grey = {0.5f, 0.5f, 0.5f, 1.0f};
-        draw_shadowed(version, menu_frame.x + 10.0f, menu_frame.y + (m.ascender - m.descender), 5.0f, grey);
+        draw_shadowed(version, menu_frame.x + 10.0f * ui_size, menu_frame.y + (m.ascender - m.descender), 5.0f * ui_size, grey);
     }
 
     for (const TitleButton& b : title_buttons) ui_text_button_draw(b.label, b.y_fraction, b.font_size, true);
@@ -386,7 +386,7 @@ static void tutorial_draw() {
 
     float cx = book_x(), cy = book_y();
     if (ui.font) {
-        font_set_size(ui.font, 40);
+        font_set_size(ui.font, ui_text_size(40));
         draw_shadowed(digits, cx - measure_width(digits) / 2.0f, cy + text_height(ui.font, digits, -1) * 0.25f, 4.0f, ui_white);
     }
     if (page > 0) ui_icon_button_draw(CELL_PREVIOUS, cx - icon(), cy);
@@ -436,7 +436,7 @@ static const char* best_caption(const DifficultyButton& b, String* out) {
 void menu_difficulty_layout(DifficultyLayout* out) {
     *out = DifficultyLayout{};
     float running = 0.0f, column = 0.0f;
-    if (ui.font) font_set_size(ui.font, DIFFICULTY_FONT_SIZE);
+    if (ui.font) font_set_size(ui.font, ui_text_size(DIFFICULTY_FONT_SIZE));
     for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
         const DifficultyButton& b = difficulty_buttons[i];
         out->buttons[i] = ui_layout_text(b.label, b.y_fraction, &running);
@@ -445,7 +445,7 @@ void menu_difficulty_layout(DifficultyLayout* out) {
     }
     if (!ui.font) return;
     column += BEST_GAP;
-    font_set_size(ui.font, BEST_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(BEST_FONT_SIZE));
     SizeMetrics m = font_metrics(ui.font);
     String caption = {};
     for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
@@ -545,7 +545,7 @@ static void difficulty_draw() {
     for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
         const char* best = best_caption(difficulty_buttons[i], &caption);
         if (!best || !ui.font) continue;
-        font_set_size(ui.font, BEST_FONT_SIZE);
+        font_set_size(ui.font, ui_text_size(BEST_FONT_SIZE));
         float baseline = layout.captions[i].y + font_metrics(ui.font).ascender;
         draw_shadowed(best, layout.captions[i].x, baseline, BEST_SHADOW, BEST_COLOUR);
     }
@@ -584,7 +584,7 @@ void menu_load_assets() {
     config.ranges.free();
 
     SDL_ShowCursor(SDL_DISABLE);  // the game draws its own cursor
-    ui_scale = 2.0f;
+    ui_size_update();  // the game's own size, or the one settings.dat asks for that fits
     active_screen = ScreenMenu;
     requested_screen = ScreenMenu;
 

@@ -1,6 +1,6 @@
 // The Options page. Laid out on the 1280 × 720 page (positions scale with menu_frame, text
-// keeps its pixel size, as the other pages do); update and draw compute every rectangle from
-// the same layout calls, so they cannot drift apart.
+// keeps its pixel size at the interface size, as the other pages do); update and draw compute
+// every rectangle from the same layout calls, so they cannot drift apart.
 //
 // Sections: constants · state · layout · helpers · main view · keys view · public calls ·
 // entries.
@@ -32,9 +32,10 @@ enum : uint32_t { ENTRY_FONT_SIZE = 30, TITLE_FONT_SIZE = 70, ROW_FONT_SIZE = 35
 
 // Main view, page units: labels left-aligned at LABEL_X, controls from CONTROL_X.
 static const float TITLE_Y = 120.0f;
-static const float ROW_Y[OPTIONS_ROW_COUNT] = {230.0f, 300.0f, 370.0f, 440.0f, 530.0f, 600.0f};  // baselines
+static const float ROW_Y[OPTIONS_ROW_COUNT] = {220.0f, 285.0f, 350.0f, 415.0f, 480.0f, 565.0f, 630.0f};  // baselines
 static const char* const ROW_LABELS[OPTIONS_ROW_COUNT] = {"Music volume", "Effects volume", "Fullscreen",
-                                                          "Fast-forward top speed", "Key bindings", "Reset to defaults"};
+                                                          "Fast-forward top speed", "Interface size", "Key bindings",
+                                                          "Reset to defaults"};
 static const float LABEL_X = 250.0f, CONTROL_X = 680.0f;
 static const float STEP_W = 36.0f, BAR_W = 300.0f, BAR_H = 14.0f, BAR_GAP = 14.0f, SLIDER_HIT = 34.0f;
 static const float VOLUME_STEPS = 20.0f;  // 5 % each
@@ -62,7 +63,7 @@ static float px(float x) { return menu_frame.x + x * menu_frame.scale; }
 static float py(float y) { return menu_frame.y + y * menu_frame.scale; }
 
 static void select_size(uint32_t size) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
 }
 
 static float width_of(const char* text) {
@@ -91,10 +92,25 @@ Rect options_step_rect(int32_t row, int32_t dir) {
     return Rect{px(x), py(ROW_Y[row] - 32.0f), STEP_W * menu_frame.scale, 36.0f * menu_frame.scale};
 }
 
-static const char* value_label(int32_t row) {
+// The size asked for, and the one in use when the window is too small for it ("150 % (using
+// 100 %)"), so a choice that changes nothing says why.
+static void size_label(char* out, size_t bytes) {
+    int32_t asked = settings.interface_size;
+    if (asked <= 0) {
+        snprintf(out, bytes, "Automatic");
+        return;
+    }
+    int32_t used = (int32_t)std::lround(ui_size * 100.0f);
+    if (used < asked) snprintf(out, bytes, "%d %% (using %d %%)", (int)asked, (int)used);
+    else snprintf(out, bytes, "%d %%", (int)asked);
+}
+
+// A row's value text; `buffer` holds one that is built (the size's).
+static const char* value_label(int32_t row, char (&buffer)[48]) {
     switch (row) {
     case OPTIONS_ROW_FULLSCREEN: return App.fullscreen ? "On" : "Off";
     case OPTIONS_ROW_SPEED: return settings.top_speed == SETTINGS_SPEED_FAST ? "5x" : "3x";
+    case OPTIONS_ROW_SIZE: size_label(buffer, sizeof buffer); return buffer;
     default: return ROW_LABELS[row];
     }
 }
@@ -104,7 +120,14 @@ static bool row_is_button(int32_t row) { return row == OPTIONS_ROW_KEYS || row =
 
 Rect options_value_rect(int32_t row) {
     select_size(ROW_FONT_SIZE);
-    return text_rect(value_label(row), row_is_button(row) ? px(LABEL_X) : px(CONTROL_X), py(ROW_Y[row]));
+    char buffer[48];
+    return text_rect(value_label(row, buffer), row_is_button(row) ? px(LABEL_X) : px(CONTROL_X), py(ROW_Y[row]));
+}
+
+// A row's label at the left (the two last rows have theirs as their value).
+Rect options_label_rect(int32_t row) {
+    select_size(ROW_FONT_SIZE);
+    return text_rect(ROW_LABELS[row], px(LABEL_X), py(ROW_Y[row]));
 }
 
 Rect options_key_rect(int32_t action) {
@@ -138,6 +161,7 @@ static bool rect_clicked(const Rect& r) {
 static void draw_text(const char* text, float x, float y, const Color& colour, float shadow) {
     if (!ui.font || !text) return;
     WideText wide = text_to_wide(text);
+    shadow *= ui_size;  // the drop grows with the text
     if (shadow > 0.0f) text_draw(ui.font, x + shadow, y + shadow, wide, &ui_black, false);
     text_draw(ui.font, x, y, wide, &colour, false);
     free(wide);
@@ -177,7 +201,7 @@ static void reset_to_defaults() {
     settings_save();
 }
 
-// Fullscreen, the speed, the keys view and the reset: what a click, A or Return does.
+// Fullscreen, the speed, the size, the keys view and the reset: what a click, A or Return does.
 static void activate(int32_t row, int32_t dir) {
     switch (row) {
     case OPTIONS_ROW_MUSIC:
@@ -187,6 +211,15 @@ static void activate(int32_t row, int32_t dir) {
         settings.top_speed = settings.top_speed == SETTINGS_SPEED_FAST ? SETTINGS_SPEED_DEFAULT : SETTINGS_SPEED_FAST;
         settings_save();
         break;
+    case OPTIONS_ROW_SIZE: {
+        // Round the sizes either way, automatic first; an unknown size counts as the last.
+        int32_t i = 0;
+        while (i < SETTINGS_INTERFACE_SIZES - 1 && settings_interface_sizes[i] != settings.interface_size) i++;
+        i = (i + SETTINGS_INTERFACE_SIZES + (dir < 0 ? -1 : 1)) % SETTINGS_INTERFACE_SIZES;
+        settings.interface_size = settings_interface_sizes[i];
+        settings_save();
+        break;
+    }
     case OPTIONS_ROW_KEYS:
         options_page.view = OPTIONS_KEYS;
         options_page.selected = -1;
@@ -236,8 +269,9 @@ static void main_update() {
     int32_t s = options_page.selected;
     if (s >= 0) {
         bool slider = s == OPTIONS_ROW_MUSIC || s == OPTIONS_ROW_SOUND;
-        if (key_pressed(KEY_LEFT) && (slider || s == OPTIONS_ROW_SPEED)) activate(s, -1);
-        if (key_pressed(KEY_RIGHT) && (slider || s == OPTIONS_ROW_SPEED)) activate(s, 1);
+        bool steps = slider || s == OPTIONS_ROW_SPEED || s == OPTIONS_ROW_SIZE;
+        if (key_pressed(KEY_LEFT) && steps) activate(s, -1);
+        if (key_pressed(KEY_RIGHT) && steps) activate(s, 1);
         if (key_pressed(KEY_RETURN) && !slider) activate(s, 1);
     }
 }
@@ -276,8 +310,12 @@ static void main_draw() {
         }
         select_size(ROW_FONT_SIZE);
         draw_text(ROW_LABELS[row], px(LABEL_X), py(ROW_Y[row]), chosen ? ui_yellow : ui_white, 4.0f);
-        if (row == OPTIONS_ROW_MUSIC || row == OPTIONS_ROW_SOUND) draw_slider(row);
-        else draw_button(value_label(row), options_value_rect(row), py(ROW_Y[row]), false);
+        if (row == OPTIONS_ROW_MUSIC || row == OPTIONS_ROW_SOUND) {
+            draw_slider(row);
+            continue;
+        }
+        char buffer[48];
+        draw_button(value_label(row, buffer), options_value_rect(row), py(ROW_Y[row]), false);
     }
 }
 

@@ -1,7 +1,7 @@
 // The Options page: music and effects volume sliders, fullscreen, fast-forward's top speed,
-// the key bindings (a second view) and "Reset to defaults". Reached from an "Options" entry on
-// the title page's left edge (under "Replays") and from one at the pause overlay's bottom
-// left, level with its toggles; neither moves anything the pages already place.
+// the interface size, the key bindings (a second view) and "Reset to defaults". Reached from
+// an "Options" entry on the title page's left edge (under "Replays") and from one at the pause
+// overlay's bottom left, level with its toggles; neither moves anything the pages already place.
 //
 // Mouse: click, and drag a slider (the effects slider plays a sample when let go). Keyboard:
 // Up and Down choose a row, Left and Right change it, Return acts; Escape goes back. Pad: the
@@ -18,8 +18,8 @@ enum OptionsView : int32_t { OPTIONS_MAIN = 0, OPTIONS_KEYS = 1 };
 
 // The main view's rows, top to bottom (the keyboard's order too).
 enum OptionsRow : int32_t {
-    OPTIONS_ROW_MUSIC, OPTIONS_ROW_SOUND, OPTIONS_ROW_FULLSCREEN, OPTIONS_ROW_SPEED, OPTIONS_ROW_KEYS,
-    OPTIONS_ROW_RESET,
+    OPTIONS_ROW_MUSIC, OPTIONS_ROW_SOUND, OPTIONS_ROW_FULLSCREEN, OPTIONS_ROW_SPEED, OPTIONS_ROW_SIZE,
+    OPTIONS_ROW_KEYS, OPTIONS_ROW_RESET,
     OPTIONS_ROW_COUNT
 };
 
@@ -44,7 +44,8 @@ void options_page_draw();
 
 Rect options_slider_rect(int32_t row);            // the bar of OPTIONS_ROW_MUSIC or _SOUND
 Rect options_step_rect(int32_t row, int32_t dir);  // its "-" (dir −1) or "+" (dir +1) button
-Rect options_value_rect(int32_t row);             // fullscreen's and the speed's value, "Key bindings", "Reset to defaults"
+Rect options_value_rect(int32_t row);             // fullscreen's, the speed's and the size's value, "Key bindings", "Reset to defaults"
+Rect options_label_rect(int32_t row);             // the row's name in the label column
 Rect options_key_rect(int32_t action);            // the keys view: the action's key box
 Rect options_back_rect();                         // the back icon's square (top left of the frame)
 // A slider's level for a pointer at x: 0..1 in steps of 0.05.

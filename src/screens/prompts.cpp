@@ -41,22 +41,25 @@ static Texture__Type* sheet() {
     return t;
 }
 
+// A length in window pixels at the game's own size, at the interface size in use.
+static float px(float v) { return v * ui_size; }
+
 static float text_w(const char* s) { return ui_text_width(s); }
 
 static void text_at(const char* s, float x, float baseline) {
-    ui_text_shadowed(s, x, baseline, 2.0f, LABEL_COLOUR, SHADOW_COLOUR);
+    ui_text_shadowed(s, x, baseline, px(2.0f), LABEL_COLOUR, SHADOW_COLOUR);
 }
 
 // One button: its picture, or its name in brackets without the sheet. Returns its width.
 static float button_width(PadButton b) {
-    return sheet() ? PROMPT_ICON : text_w("[") + text_w(BUTTON_NAMES[b]) + text_w("]");
+    return sheet() ? px(PROMPT_ICON) : text_w("[") + text_w(BUTTON_NAMES[b]) + text_w("]");
 }
 
 static void button_draw(PadButton b, float x, float y, float baseline) {
     if (Texture__Type* t = sheet()) {
         Rect source = prompt_cell(Pad.family, b);
-        float k = PROMPT_ICON / CELL;
-        draw_texture_ex(t, x + PROMPT_ICON / 2.0f, y, k, k, 0.0f, nullptr, &source, &ui_white);
+        float k = px(PROMPT_ICON) / CELL;
+        draw_texture_ex(t, x + px(PROMPT_ICON) / 2.0f, y, k, k, 0.0f, nullptr, &source, &ui_white);
         return;
     }
     char name[16];
@@ -66,8 +69,8 @@ static void button_draw(PadButton b, float x, float y, float baseline) {
 
 static float item_width(const PromptItem& item) {
     float w = button_width(item.button);
-    if (item.second != PAD_NONE) w += ICON_GAP + button_width(item.second);
-    return w + LABEL_GAP + text_w(item.label);
+    if (item.second != PAD_NONE) w += px(ICON_GAP) + button_width(item.second);
+    return w + px(LABEL_GAP) + text_w(item.label);
 }
 
 // ---- public calls ----
@@ -81,8 +84,8 @@ Rect prompt_cell(int32_t family, PadButton b) {
 
 float prompts_row_width(const PromptItem* items, int32_t count) {
     if (!ui.font || count <= 0) return 0.0f;
-    font_set_size(ui.font, PROMPT_FONT_SIZE);
-    float total = ITEM_GAP * (float)(count - 1);
+    font_set_size(ui.font, ui_text_size(PROMPT_FONT_SIZE));
+    float total = px(ITEM_GAP) * (float)(count - 1);
     for (int32_t i = 0; i < count; i++) total += item_width(items[i]);
     return total;
 }
@@ -98,13 +101,13 @@ void prompts_row_draw(const PromptItem* items, int32_t count, float centre_x, fl
         button_draw(item.button, x, y, baseline);
         x += button_width(item.button);
         if (item.second != PAD_NONE) {
-            x += ICON_GAP;
+            x += px(ICON_GAP);
             button_draw(item.second, x, y, baseline);
             x += button_width(item.second);
         }
-        x += LABEL_GAP;
+        x += px(LABEL_GAP);
         text_at(item.label, x, baseline);
-        x += text_w(item.label) + ITEM_GAP;
+        x += text_w(item.label) + px(ITEM_GAP);
     }
 }
 
@@ -122,10 +125,10 @@ void prompts_field_draw() {
             {PAD_A, PAD_NONE, "Place / buy"}, {PAD_B, PAD_NONE, "Drop"}, {PAD_LEFT_SHOULDER, PAD_RIGHT_SHOULDER, "Shop"},
             {PAD_Y, PAD_NONE, "Speed"},       {PAD_START, PAD_NONE, "Pause"},
         };
-        prompts_row_draw(battle, count, w / 2.0f, h - 0.6f * PROMPT_ICON);
+        prompts_row_draw(battle, count, w / 2.0f, h - 0.6f * px(PROMPT_ICON));
         return;
     }
-    prompts_row_draw(garden, count, w / 2.0f, h - 0.6f * PROMPT_ICON);
+    prompts_row_draw(garden, count, w / 2.0f, h - 0.6f * px(PROMPT_ICON));
 }
 
 void prompts_overlay_draw() {
@@ -137,7 +140,7 @@ void prompts_overlay_draw() {
     float y = 0.925f * h;
     if (game_screen.game_over) {
         // "Watch replay" and "Summary" sit in the band when offered: the prompt goes above them.
-        if (game_over_replay_offered()) y = 0.85f * h - 0.6f * PROMPT_ICON;
+        if (game_over_replay_offered()) y = 0.85f * h - 0.6f * px(PROMPT_ICON);
         prompts_row_draw(over, 1, w / 2.0f, y);
     } else {
         prompts_row_draw(paused, 2, w / 2.0f, y);
@@ -149,10 +152,10 @@ void prompts_menu_draw(bool can_go_back, bool book) {
     static const PromptItem book_items[] = {
         {PAD_LEFT_SHOULDER, PAD_RIGHT_SHOULDER, "Pages"}, {PAD_A, PAD_NONE, "Select"}, {PAD_B, PAD_NONE, "Back"}};
     const MenuFrame& f = menu_frame;
-    float y = f.y + f.h - 0.6f * PROMPT_ICON;
+    float y = f.y + f.h - 0.6f * px(PROMPT_ICON);
     if (book) {
         float w = prompts_row_width(book_items, 3);
-        prompts_row_draw(book_items, 3, f.x + f.w - 0.5f * PROMPT_ICON - w / 2.0f, y);
+        prompts_row_draw(book_items, 3, f.x + f.w - 0.5f * px(PROMPT_ICON) - w / 2.0f, y);
         return;
     }
     prompts_row_draw(items, can_go_back ? 2 : 1, f.x + f.w / 2.0f, y);

@@ -63,21 +63,23 @@ ReplayViewState replay_view;
 // ---- helpers ----
 
 static void window(float* w, float* h) { ui_window_size(w, h); }
+// A length in window pixels at the game's own size, at the interface size in use.
+static float px(float v) { return v * ui_size; }
 
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (ui.font) font_set_size(ui.font, size);
-    ui_text_shadowed(s, x, y, 3, colour);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_text_shadowed(s, x, y, px(3), colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
     return ui_text_width(s);
 }
 
 // A label centred in its rectangle, yellow under the mouse.
 static void button_draw(const char* label, Rect r, const Color* chosen) {
     if (!ui.font) return;
-    font_set_size(ui.font, BAR_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(BAR_FONT_SIZE));
     SizeMetrics m = font_metrics(ui.font);
     float x = r.x + (r.w - text_w(label, BAR_FONT_SIZE)) / 2;
     float y = r.y + (r.h + m.ascender + m.descender) / 2;
@@ -286,38 +288,41 @@ uint64_t replay_view_simulation_hash() {
 static float bar_centre_y() {
     float w, h;
     window(&w, &h);
-    return h - BAR_HEIGHT / 2;
+    return h - px(BAR_HEIGHT) / 2;
 }
 
 Rect replay_view_bar_rect() {
     float w, h;
     window(&w, &h);
-    return Rect{0, h - BAR_HEIGHT, w, BAR_HEIGHT};
+    return Rect{0, h - px(BAR_HEIGHT), w, px(BAR_HEIGHT)};
 }
 
-Rect replay_view_play_rect() { return Rect{BAR_MARGIN, bar_centre_y() - BUTTON_HEIGHT / 2, PLAY_WIDTH, BUTTON_HEIGHT}; }
+Rect replay_view_play_rect() {
+    return Rect{px(BAR_MARGIN), bar_centre_y() - px(BUTTON_HEIGHT) / 2, px(PLAY_WIDTH), px(BUTTON_HEIGHT)};
+}
 
 Rect replay_view_speed_rect(int32_t i) {
-    float x = BAR_MARGIN + PLAY_WIDTH + 8 + SPEED_PITCH * (float)i;
-    return Rect{x, bar_centre_y() - BUTTON_HEIGHT / 2, SPEED_WIDTH, BUTTON_HEIGHT};
+    float x = px(BAR_MARGIN) + px(PLAY_WIDTH) + px(8) + px(SPEED_PITCH) * (float)i;
+    return Rect{x, bar_centre_y() - px(BUTTON_HEIGHT) / 2, px(SPEED_WIDTH), px(BUTTON_HEIGHT)};
 }
 
 Rect replay_view_summary_rect() {
     float w, h;
     window(&w, &h);
-    return Rect{w - BAR_MARGIN - SUMMARY_WIDTH, bar_centre_y() - BUTTON_HEIGHT / 2, SUMMARY_WIDTH, BUTTON_HEIGHT};
+    float bw = px(SUMMARY_WIDTH), bh = px(BUTTON_HEIGHT);
+    return Rect{w - px(BAR_MARGIN) - bw, bar_centre_y() - bh / 2, bw, bh};
 }
 
 static Rect clock_rect() {
     Rect s = replay_view_summary_rect();
-    return Rect{s.x - BAR_MARGIN - CLOCK_WIDTH, s.y, CLOCK_WIDTH, BUTTON_HEIGHT};
+    return Rect{s.x - px(BAR_MARGIN) - px(CLOCK_WIDTH), s.y, px(CLOCK_WIDTH), px(BUTTON_HEIGHT)};
 }
 
 // The timeline between the speeds and the clock, one pixel per step scaled to fit.
 static Rect track_rect() {
     Rect last = replay_view_speed_rect(REPLAY_VIEW_SPEEDS - 1);
-    float x0 = last.x + last.w + 2 * BAR_MARGIN, x1 = clock_rect().x - 2 * BAR_MARGIN;
-    return Rect{x0, bar_centre_y() - 3, x1 > x0 ? x1 - x0 : 0, 6};
+    float x0 = last.x + last.w + 2 * px(BAR_MARGIN), x1 = clock_rect().x - 2 * px(BAR_MARGIN);
+    return Rect{x0, bar_centre_y() - px(3), x1 > x0 ? x1 - x0 : 0, px(6)};
 }
 
 static float track_x(uint64_t step) {
@@ -329,7 +334,7 @@ static float track_x(uint64_t step) {
 Rect replay_view_mark_rect(uint32_t k) {
     const ReplayRecord* r = replay_view.record;
     float x = track_x(r && k < r->lines.count ? r->lines.items[k].step : 0);
-    return Rect{x - MARK_WIDTH / 2, bar_centre_y() - BUTTON_HEIGHT / 2, MARK_WIDTH, BUTTON_HEIGHT};
+    return Rect{x - px(MARK_WIDTH) / 2, bar_centre_y() - px(BUTTON_HEIGHT) / 2, px(MARK_WIDTH), px(BUTTON_HEIGHT)};
 }
 
 // ---- update ----
@@ -444,7 +449,7 @@ static void bar_draw() {
     snprintf(clock, sizeof clock, "Wave %d   %s / %s", (int)wave, now, total);
     Rect c = clock_rect();
     if (ui.font) {
-        font_set_size(ui.font, BAR_FONT_SIZE);
+        font_set_size(ui.font, ui_text_size(BAR_FONT_SIZE));
         SizeMetrics m = font_metrics(ui.font);
         text_at(clock, c.x + c.w - text_w(clock, BAR_FONT_SIZE), c.y + (c.h + m.ascender + m.descender) / 2,
                 BAR_FONT_SIZE, ui_white);

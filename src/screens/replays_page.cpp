@@ -42,11 +42,11 @@ static void draw_text(const char* text, float x, float y, const Color& colour) {
 // on sky, never on this entry.
 UiTextBox replays_entry_box() {
     if (!ui.font) return UiTextBox{};
-    font_set_size(ui.font, ENTRY_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(ENTRY_FONT_SIZE));
     SizeMetrics m = font_metrics(ui.font);
     float h = m.ascender - m.descender;
     float below_back_icon = menu_frame.y + 1.25f * ui_icon_size();
-    return UiTextBox{menu_frame.x + 10.0f, below_back_icon + h, width_of(ENTRY_LABEL), h};
+    return UiTextBox{menu_frame.x + 10.0f * ui_size, below_back_icon + h, width_of(ENTRY_LABEL), h};
 }
 
 bool replays_entry_clicked() {
@@ -60,7 +60,7 @@ void replays_entry_draw() {
     if (!ui.font) return;
     UiTextBox b = replays_entry_box();
     bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
-    font_set_size(ui.font, ENTRY_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(ENTRY_FONT_SIZE));
     draw_text(ENTRY_LABEL, b.x, b.y, hover ? ui_yellow : ui_white);
 }
 
@@ -82,7 +82,7 @@ Rect replays_page_row_rect(int32_t row) {
 
 Rect replays_page_summary_rect(int32_t row) {
     Rect r = replays_page_row_rect(row);
-    float w = ui.font ? (font_set_size(ui.font, ROW_FONT_SIZE), width_of(SUMMARY_LABEL)) : 100.0f;
+    float w = ui.font ? (font_set_size(ui.font, ui_text_size(ROW_FONT_SIZE)), width_of(SUMMARY_LABEL)) : 100.0f;
     return Rect{r.x + r.w - w - 12.0f * menu_frame.scale, r.y, w + 12.0f * menu_frame.scale, r.h};
 }
 
@@ -173,11 +173,11 @@ static void draw_row(const ReplayListEntry& e, const Rect& r, bool hover) {
 void replays_page_draw() {
     if (!ui.font) return;
     float s = menu_frame.scale;
-    font_set_size(ui.font, TITLE_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(TITLE_FONT_SIZE));
     float title_w = width_of("Replays");
     draw_text("Replays", page_x(640.0f) - title_w / 2, page_y(110.0f), ui_white);
 
-    font_set_size(ui.font, ROW_FONT_SIZE);
+    font_set_size(ui.font, ui_text_size(ROW_FONT_SIZE));
     int32_t visible = replays_page_visible_rows();
     if (replays_page.entries.count == 0) {
         const char* none = "No replays yet: every run is kept here when it ends.";

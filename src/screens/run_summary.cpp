@@ -48,19 +48,22 @@ RunSummaryState run_summary;
 
 // ---- helpers ----
 
+// A length in window pixels at the game's own size, at the interface size in use.
+static float px(float v) { return v * ui_size; }
+
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (ui.font) font_set_size(ui.font, size);
-    ui_text_shadowed(s, x, y, 2, colour);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_text_shadowed(s, x, y, px(2), colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
     return ui_text_width(s);
 }
 
 static float ascent(uint32_t size) {
     if (!ui.font) return 0;
-    font_set_size(ui.font, size);
+    font_set_size(ui.font, ui_text_size(size));
     return font_metrics(ui.font).ascender;
 }
 
@@ -94,22 +97,22 @@ int32_t run_summary_kills_per_wave(const ReplayRecord& r, int32_t* out, int32_t 
 Rect run_summary_chart_rect(int32_t i) {
     float w, h;
     ui_window_size(&w, &h);
-    float cw = (w - 3 * GAP) / 2, ch = (h - TOP - 2 * GAP) / 2;
-    float x = GAP + (float)(i % 2) * (cw + GAP), y = TOP + (float)(i / 2) * (ch + GAP);
+    float cw = (w - 3 * px(GAP)) / 2, ch = (h - px(TOP) - 2 * px(GAP)) / 2;
+    float x = px(GAP) + (float)(i % 2) * (cw + px(GAP)), y = px(TOP) + (float)(i / 2) * (ch + px(GAP));
     return Rect{x, y, cw, ch};
 }
 
 // The plotting area inside a panel: room for the title above and the axis labels left and below.
 static Rect plot_area(Rect panel, int32_t label_rows = 1) {
-    float left = PAD + text_w("00,000", LABEL_SIZE) + 8;
-    float top = PAD + ascent(HEADING_SIZE) + 12 + ascent(LABEL_SIZE);  // room for a value over the tallest bar
-    float bottom = PAD + (ascent(LABEL_SIZE) + 6) * (float)label_rows + 4;
-    return Rect{panel.x + left, panel.y + top, panel.w - left - PAD, panel.h - top - bottom};
+    float left = px(PAD) + text_w("00,000", LABEL_SIZE) + px(8);
+    float top = px(PAD) + ascent(HEADING_SIZE) + px(12) + ascent(LABEL_SIZE);  // room for a value over the tallest bar
+    float bottom = px(PAD) + (ascent(LABEL_SIZE) + px(6)) * (float)label_rows + px(4);
+    return Rect{panel.x + left, panel.y + top, panel.w - left - px(PAD), panel.h - top - bottom};
 }
 
 static void panel_frame(Rect panel, const char* title, Rect plot, int32_t top_value) {
     draw_rect(panel.x, panel.y, panel.w, panel.h, &PANEL);
-    text_at(title, panel.x + PAD, panel.y + PAD + ascent(HEADING_SIZE), HEADING_SIZE, ui_white);
+    text_at(title, panel.x + px(PAD), panel.y + px(PAD) + ascent(HEADING_SIZE), HEADING_SIZE, ui_white);
     // Three grid lines with their values, the axis itself at 0.
     String label = {};
     for (int32_t g = 0; g <= 2; g++) {
@@ -118,7 +121,7 @@ static void panel_frame(Rect panel, const char* title, Rect plot, int32_t top_va
         label.free();
         string_append_grouped(&label, top_value * g / 2);
         float a = ascent(LABEL_SIZE);
-        text_at(label.c_str(), plot.x - 8 - text_w(label.c_str(), LABEL_SIZE), y + a / 2, LABEL_SIZE, AXIS);
+        text_at(label.c_str(), plot.x - px(8) - text_w(label.c_str(), LABEL_SIZE), y + a / 2, LABEL_SIZE, AXIS);
     }
     label.free();
     draw_rect(plot.x, plot.y, 1, plot.h, &AXIS);
@@ -138,7 +141,7 @@ static void line_chart(int32_t which) {
     panel_frame(panel, money ? "Money" : "Tree health", plot, top);
 
     double steps = r.steps > 0 ? (double)r.steps : 1.0;
-    float label_y = plot.y + plot.h + 6 + ascent(LABEL_SIZE);
+    float label_y = plot.y + plot.h + px(6) + ascent(LABEL_SIZE);
     float last_label = -1e9f;
     // The run's length closes the axis; a wave's number never runs into it.
     char length[32];
@@ -150,7 +153,7 @@ static void line_chart(int32_t which) {
         char n[16];
         snprintf(n, sizeof n, "%d", (int)r.lines.items[k].wave + 1);
         float tw = text_w(n, LABEL_SIZE);
-        if (x - tw / 2 > last_label + 6 && x + tw / 2 < length_x - 6) {
+        if (x - tw / 2 > last_label + px(6) && x + tw / 2 < length_x - px(6)) {
             centred(n, x, label_y, LABEL_SIZE, WAVE_LABEL);
             last_label = x + tw / 2;
         }
@@ -192,7 +195,7 @@ static void bar_chart(int32_t which, const char* title, const int32_t* values, c
         return;
     }
     float pitch = plot.w / (float)n, bar = std::max(2.0f, pitch * 0.7f);
-    float label_y = plot.y + plot.h + 6 + ascent(LABEL_SIZE);
+    float label_y = plot.y + plot.h + px(6) + ascent(LABEL_SIZE);
     float last_label = -1e9f, last_second = -1e9f;
     for (int32_t i = 0; i < n; i++) {
         float cx = plot.x + pitch * ((float)i + 0.5f);
@@ -202,11 +205,11 @@ static void bar_chart(int32_t which, const char* title, const int32_t* values, c
         snprintf(v, sizeof v, "%d", (int)values[i]);
         if (text_w(v, LABEL_SIZE) < pitch) centred(v, cx, plot.y + plot.h - bh - 4, LABEL_SIZE, ui_white);
         float tw = text_w(names[i], LABEL_SIZE);
-        if (cx - tw / 2 > last_label + 6) {
+        if (cx - tw / 2 > last_label + px(6)) {
             centred(names[i], cx, label_y, LABEL_SIZE, AXIS);
             last_label = cx + tw / 2;
-        } else if (cx - tw / 2 > last_second + 6) {
-            centred(names[i], cx, label_y + ascent(LABEL_SIZE) + 6, LABEL_SIZE, AXIS);
+        } else if (cx - tw / 2 > last_second + px(6)) {
+            centred(names[i], cx, label_y + ascent(LABEL_SIZE) + px(6), LABEL_SIZE, AXIS);
             last_second = cx + tw / 2;
         }
     }
@@ -319,8 +322,8 @@ void run_summary_draw() {
     const Color dim = {0, 0, 0, 0.6f};
     draw_rect(0, 0, w, h, &dim);
 
-    centred("Run Summary", w / 2, 24 + ascent(TITLE_SIZE), TITLE_SIZE, ui_white);
-    centred(run_summary.heading, w / 2, 24 + ascent(TITLE_SIZE) + 16 + ascent(HEADING_SIZE), HEADING_SIZE,
+    centred("Run Summary", w / 2, px(24) + ascent(TITLE_SIZE), TITLE_SIZE, ui_white);
+    centred(run_summary.heading, w / 2, px(24) + ascent(TITLE_SIZE) + px(16) + ascent(HEADING_SIZE), HEADING_SIZE,
             Color{1.0f, 0.85f, 0.3f, 1});
     line_chart(0);
     line_chart(1);

@@ -1,7 +1,8 @@
 // Widgets. Every control's behaviour and drawing go through the same placement call and the
 // same hit helper (ui_point_in), so what lights up under the mouse is exactly what clicks.
 // Text is measured in the UI font at the size the control selects; sprites come from
-// "hud.png" at ui_scale × 0.25, which keeps icons 64 pixels whatever the window size.
+// "hud.png" at ui_scale × 0.25: icons are 64 pixels whatever the window size at the game's
+// own interface size, and grow with a larger one.
 #include "screens/ui.h"
 
 #include <SDL.h>
@@ -61,9 +62,10 @@ MenuFrame menu_frame;
 
 static float icon_scale() { return ui_scale * 0.25f; }
 
-// Selects a pixel size on the UI font; without a font (headless) every text measures 0.
+// Selects a page text's pixel size, grown by the interface size, on the UI font; without a
+// font (headless) every text measures 0.
 static void select_size(uint32_t size) {
-    if (ui.font) font_set_size(ui.font, size);
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
 }
 
 static float line_height() {
@@ -112,7 +114,7 @@ static bool text_button_behaviour(const UiTextBox& b, bool enabled) {
 
 static void text_button_look(const char* label, const UiTextBox& b, bool enabled) {
     if (!label) return;
-    draw_text(label, b.x + LABEL_SHADOW, b.y + LABEL_SHADOW, ui_black);
+    draw_text(label, b.x + LABEL_SHADOW * ui_size, b.y + LABEL_SHADOW * ui_size, ui_black);
     draw_text(label, b.x, b.y, enabled && mouse_in_text(b) ? ui_yellow : ui_white);
 }
 
@@ -247,7 +249,7 @@ void ui_settings_toggles_draw(float right_x, float y) {
 
 void ui_counter_badge_draw(Texture__Type* texture, float x, float y, float scale, float size, Rect source,
                            int32_t value) {
-    select_size((uint32_t)(15.0f * size));
+    if (ui.font) font_set_size(ui.font, (uint32_t)(15.0f * size));  // size already carries the interface size
     const Color shadow = {0, 0, 0, 0.35f};
     draw_texture_ex(texture, x + 2.0f * size, y + 2.0f * size, scale, scale, 0.0f, nullptr, &source, &shadow);
     draw_texture_ex(texture, x, y, scale, scale, 0.0f, nullptr, &source, &ui_white);
