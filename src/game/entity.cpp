@@ -106,7 +106,7 @@ static const float GRID_SCALE = 1048576;      // beyond this a coordinate may ro
 struct EntityGrid {
     bool active;              // inside entity_step_all with the grid in use
     bool unsound;             // a filed record lies off the scale: searches walk the pool
-    bool disabled;            // set by the equivalence test: the step walks the pool
+    bool disabled;            // the step walks the pool and looks clips up by name (equivalence tests)
     double origin_x, origin_y;  // world position of cell (0, 0)'s top-left corner
     int32_t cols, rows;
     int32_t block_cols, block_rows;  // blocks per side, the last ones maybe cut short
