@@ -54,6 +54,7 @@ bool anim_has_clip(const AnimPlayer* player, const char* name);  // changes noth
 // Switches to the named clip and rewinds it, unless it is already playing and restart is
 // false (then it simply continues). An unknown name changes nothing.
 void anim_play(AnimPlayer* player, const char* name, bool restart);
+void anim_play_clip(AnimPlayer* player, AnimClip* clip, bool restart);  // the same with a clip of the set found before
 // Advances by dt. The frame chosen belongs to the time before the advance (one step behind);
 // looping clips wrap by whole lengths. The player's clip must be set.
 void anim_update(AnimPlayer* player, float dt);

@@ -35,6 +35,10 @@ void anim_play(AnimPlayer* player, const char* name, bool restart) {
     if (!player->group || !name) return;
     AnimClip* clip = player->group->find(name);
     if (!clip) return;  // unknown name: the old clip plays on
+    anim_play_clip(player, clip, restart);
+}
+
+void anim_play_clip(AnimPlayer* player, AnimClip* clip, bool restart) {
     if (clip == player->clip && !restart) return;
     player->clip = clip;
     player->frame = 0;

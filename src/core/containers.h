@@ -139,6 +139,9 @@ struct HashTable {
     u64 count;       // live entries
     u64 capacity;    // slots: 32 when created, doubled on growth
     Slot* slots;     // null until the first insertion
+    // No occupied slot lies below this index, so first() need not look there: a pool's free
+    // set asks first() at every reuse, and its occupied slots sit far into a wide table.
+    mutable u64 first_hint;
 
     Slot* find_slot(Key key) const {
         if (!slots || count == 0) return nullptr;
@@ -149,7 +152,7 @@ struct HashTable {
             Slot* s = &slots[i];
             if (s->state == SLOT_EMPTY) return nullptr;
             if (s->state == state && KeyOps<K>::equal(s->key, key)) return s;
-            i = (i + 1) % capacity;
+            i = i + 1 == capacity ? 0 : i + 1;  // as (i + 1) % capacity, without a division per slot
         }
         return nullptr;
     }
@@ -165,7 +168,8 @@ struct HashTable {
         if (max_load <= (float)(count + 1) / (float)capacity) grow();
         u32 state = slot_state_of(KeyOps<K>::hash(key));
         u64 i = state % capacity;
-        while (slots[i].state > SLOT_DELETED) i = (i + 1) % capacity;
+        while (slots[i].state > SLOT_DELETED) i = i + 1 == capacity ? 0 : i + 1;
+        if (i < first_hint) first_hint = i;
         Slot* s = &slots[i];
         if (s->state == SLOT_DELETED) KeyOps<K>::release(s->key);  // tombstones keep their key
         memset((void*)s, 0, sizeof(Slot));
@@ -182,8 +186,13 @@ struct HashTable {
     }
     // The occupied slot with the lowest index (a Pool takes its next free index here).
     Slot* first() const {
-        for (u64 i = 0; slots && i < capacity; i++)
-            if (slots[i].state > SLOT_DELETED) return &slots[i];
+        for (u64 i = first_hint; slots && i < capacity; i++) {
+            if (slots[i].state > SLOT_DELETED) {
+                first_hint = i;
+                return &slots[i];
+            }
+        }
+        first_hint = capacity;
         return nullptr;
     }
     bool occupied(u64 i) const { return slots[i].state > SLOT_DELETED; }
@@ -192,7 +201,7 @@ struct HashTable {
             if (slots[i].state != SLOT_EMPTY) KeyOps<K>::release(slots[i].key);
         ::free(slots);
         slots = nullptr;
-        count = capacity = 0;
+        count = capacity = first_hint = 0;
     }
 
   private:
@@ -201,6 +210,7 @@ struct HashTable {
         u64 old_capacity = capacity;
         capacity *= 2;
         count = 0;
+        first_hint = 0;
         slots = (Slot*)mem_alloc_zeroed(capacity * sizeof(Slot));
         // Entries move over whole (keys included) in old slot order; no rehash of text.
         for (u64 i = 0; i < old_capacity; i++) {

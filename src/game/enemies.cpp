@@ -44,7 +44,7 @@ bool enemy_bite(Entity* enemy, int32_t categories, float interval) {
 
 void enemy_approach(Entity* enemy) {
     if (enemy->target == -1) {
-        enemy->target = entity_find_kind(ENTITY_HOME_TREE);
+        entity_set_target(enemy, entity_find_kind(ENTITY_HOME_TREE));
         if (enemy->target == -1) return;
     }
     const Entity* tree = entity_get(enemy->target);

@@ -2,14 +2,15 @@
 // per-step update that drives every entity in a fixed order. The kinds' own behaviour lives
 // in plants.cpp, enemies.cpp, projectiles.cpp and coins.cpp.
 //
-// Sections: the type table · the pool · the step's grid · helpers · pool operations · queries ·
-// the step.
+// Sections: the type table · the pool · the step's grid · the step's followers · the step's
+// clips · helpers · pool operations · queries · the step.
 
 #include "game/entity.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "assets/assets.h"
@@ -89,9 +90,14 @@ static FreeAtExit<Pool<Entity>> entity_pool_at_exit{&entity_pool};
 // narrow the search: a record's cell is never trusted for anything else. Each cell keeps one
 // list per category, so a search for projectiles never reads the crowd around them. Rebuilt by
 // every step; lives until shut-down.
+//
+// Square blocks of cells count what they hold per category, so a nearest search passes over
+// ground without anything it wants (a garden's heart, for a plant looking for enemies) block
+// by block instead of cell by cell.
 enum {
     GRID_MAX_SIDE = 128,  // cells per side; records beyond are filed in the edge cells
-    GRID_CATEGORIES = 6   // one list per EntityCategory bit
+    GRID_CATEGORIES = 6,  // one list per EntityCategory bit
+    GRID_BLOCK = 8        // cells per block side
 };
 static const double GRID_CELL = ENTITY_TILE;  // world units per cell side: one tile measured best
 static const float GRID_MARGIN = 8;           // world units added to every search, far above rounding
@@ -100,14 +106,21 @@ static const float GRID_SCALE = 1048576;      // beyond this a coordinate may ro
 struct EntityGrid {
     bool active;              // inside entity_step_all with the grid in use
     bool unsound;             // a filed record lies off the scale: searches walk the pool
-    bool disabled;            // set by the equivalence test: the step walks the pool
+    bool disabled;            // the step walks the pool and looks clips up by name (equivalence tests)
     double origin_x, origin_y;  // world position of cell (0, 0)'s top-left corner
     int32_t cols, rows;
+    int32_t block_cols, block_rows;  // blocks per side, the last ones maybe cut short
     float max_radius[GRID_CATEGORIES];  // per category bit: the largest radius filed this step
     Array<int64_t> head;      // per category bit and cell (bit * cells + cell): a filed index, or -1
     Array<int64_t> next;      // per pool index: the next index in its cell, or -1
     Array<int64_t> prev;      // per pool index: the previous one, or -1 when it is the head
     Array<int32_t> cell;      // per pool index: its list in head, or -1 while unfiled
+    // Per pool index: the position and radius it was last filed with. Positions change only
+    // where a record is filed again, so a search measures from these and reads the record
+    // itself only for a candidate still in the running.
+    Array<Vec2> filed_at;
+    Array<float> filed_radius;
+    Array<int32_t> block_count;  // per category bit and block (bit * blocks + block): records filed
     Array<uint64_t> found;    // the last search's candidates; valid until the next search
 };
 static EntityGrid entity_grid;
@@ -115,6 +128,9 @@ static FreeAtExit<Array<int64_t>> grid_head_at_exit{&entity_grid.head};
 static FreeAtExit<Array<int64_t>> grid_next_at_exit{&entity_grid.next};
 static FreeAtExit<Array<int64_t>> grid_prev_at_exit{&entity_grid.prev};
 static FreeAtExit<Array<int32_t>> grid_cell_at_exit{&entity_grid.cell};
+static FreeAtExit<Array<int32_t>> grid_block_count_at_exit{&entity_grid.block_count};
+static FreeAtExit<Array<Vec2>> grid_filed_at_at_exit{&entity_grid.filed_at};
+static FreeAtExit<Array<float>> grid_filed_radius_at_exit{&entity_grid.filed_radius};
 static FreeAtExit<Array<uint64_t>> grid_found_at_exit{&entity_grid.found};
 
 static bool grid_on_scale(float v) { return v > -GRID_SCALE && v < GRID_SCALE; }  // false for NaN too
@@ -133,22 +149,31 @@ static int32_t grid_cell_of(const Entity& e) {
            grid_column(e.position.x, entity_grid.origin_x, entity_grid.cols);
 }
 
-// The least distance from (x, y) to anything filed in cell (c, r). An edge cell also holds
-// what lies beyond the grid, so its outer sides are open.
-static double grid_cell_gap(double x, double y, int32_t c, int32_t r) {
+// The least distance from (x, y) to anything filed in the cells from (c0, r0) to (c1, r1). An
+// edge cell also holds what lies beyond the grid, so its outer sides are open.
+static double grid_cells_gap(double x, double y, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
     const EntityGrid& g = entity_grid;
-    double left = c == 0 ? -HUGE_VAL : g.origin_x + c * GRID_CELL;
-    double right = c == g.cols - 1 ? HUGE_VAL : g.origin_x + (c + 1) * GRID_CELL;
-    double top = r == 0 ? -HUGE_VAL : g.origin_y + r * GRID_CELL;
-    double bottom = r == g.rows - 1 ? HUGE_VAL : g.origin_y + (r + 1) * GRID_CELL;
+    double left = c0 == 0 ? -HUGE_VAL : g.origin_x + c0 * GRID_CELL;
+    double right = c1 == g.cols - 1 ? HUGE_VAL : g.origin_x + (c1 + 1) * GRID_CELL;
+    double top = r0 == 0 ? -HUGE_VAL : g.origin_y + r0 * GRID_CELL;
+    double bottom = r1 == g.rows - 1 ? HUGE_VAL : g.origin_y + (r1 + 1) * GRID_CELL;
     double dx = std::max(std::max(left - x, x - right), 0.0), dy = std::max(std::max(top - y, y - bottom), 0.0);
     return sqrt(dx * dx + dy * dy);
+}
+
+// The block count of the list a record is filed in (bit * cells + cell).
+static int32_t* grid_block_count_of(int32_t list) {
+    EntityGrid& g = entity_grid;
+    int32_t cells = g.cols * g.rows, bit = list / cells, cell = list % cells;
+    int32_t block = (cell / g.cols) / GRID_BLOCK * g.block_cols + (cell % g.cols) / GRID_BLOCK;
+    return &g.block_count[(uint64_t)bit * g.block_cols * g.block_rows + block];
 }
 
 static void grid_unlink(uint64_t index) {
     EntityGrid& g = entity_grid;
     int32_t c = g.cell[index];
     if (c < 0) return;
+    *grid_block_count_of(c) -= 1;
     if (g.prev[index] >= 0) g.next[g.prev[index]] = g.next[index];
     else g.head[c] = g.next[index];
     if (g.next[index] >= 0) g.prev[g.next[index]] = g.prev[index];
@@ -162,8 +187,12 @@ static void grid_file(uint64_t index) {
         g.cell.push(-1);
         g.next.push(-1);
         g.prev.push(-1);
+        g.filed_at.push({0, 0});
+        g.filed_radius.push(0);
     }
     const Entity& e = entity_pool.items[index];
+    g.filed_at[index] = e.position;
+    g.filed_radius[index] = e.radius;
     if (!grid_on_scale(e.position.x) || !grid_on_scale(e.position.y) || !grid_on_scale(e.radius)) g.unsound = true;
     // A record without a category is never a candidate; one with several would need several lists.
     int32_t bit = 0;
@@ -182,6 +211,7 @@ static void grid_file(uint64_t index) {
     g.next[index] = g.head[c];
     if (g.head[c] >= 0) g.prev[g.head[c]] = (int64_t)index;
     g.head[c] = (int64_t)index;
+    *grid_block_count_of(c) += 1;
 }
 
 void entity_grid_build() {
@@ -207,7 +237,11 @@ void entity_grid_build() {
     g.head.count = 0;
     g.head.reserve((uint64_t)GRID_CATEGORIES * g.cols * g.rows);
     for (int32_t c = 0; c < GRID_CATEGORIES * g.cols * g.rows; c++) g.head.push(-1);
-    g.cell.count = g.next.count = g.prev.count = 0;
+    g.block_cols = (g.cols + GRID_BLOCK - 1) / GRID_BLOCK;
+    g.block_rows = (g.rows + GRID_BLOCK - 1) / GRID_BLOCK;
+    g.block_count.count = 0;
+    for (int32_t b = 0; b < GRID_CATEGORIES * g.block_cols * g.block_rows; b++) g.block_count.push(0);
+    g.cell.count = g.next.count = g.prev.count = g.filed_at.count = g.filed_radius.count = 0;
     for (uint64_t i = 0; i < count; i++) grid_file(i);
     g.active = true;
 }
@@ -215,6 +249,16 @@ void entity_grid_build() {
 void entity_grid_drop() { entity_grid.active = false; }
 
 void entity_grid_disable(bool disabled) { entity_grid.disabled = disabled; }
+
+// Whether any block over the cells from (c0, r0) to (c1, r1) holds a record of the category bit.
+static bool grid_blocks_hold(int32_t bit, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    const EntityGrid& g = entity_grid;
+    const int32_t* counts = &g.block_count[(uint64_t)bit * g.block_cols * g.block_rows];
+    for (int32_t br = r0 / GRID_BLOCK; br <= r1 / GRID_BLOCK; br++)
+        for (int32_t bc = c0 / GRID_BLOCK; bc <= c1 / GRID_BLOCK; bc++)
+            if (counts[br * g.block_cols + bc] > 0) return true;
+    return false;
+}
 
 const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories,
                                               bool plus_radius) {
@@ -229,10 +273,19 @@ const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, floa
         float grow = GRID_MARGIN + (plus_radius ? g.max_radius[bit] : 0);
         int32_t c0 = grid_column(x0 - grow, g.origin_x, g.cols), c1 = grid_column(x1 + grow, g.origin_x, g.cols);
         int32_t r0 = grid_column(y0 - grow, g.origin_y, g.rows), r1 = grid_column(y1 + grow, g.origin_y, g.rows);
+        if (!grid_blocks_hold(bit, c0, r0, c1, r1)) continue;
         const int64_t* heads = &g.head[(uint64_t)bit * g.cols * g.rows];
-        for (int32_t r = r0; r <= r1; r++)
-            for (int32_t c = c0; c <= c1; c++)
-                for (int64_t i = heads[r * g.cols + c]; i >= 0; i = g.next[i]) g.found.push((uint64_t)i);
+        for (int32_t r = r0; r <= r1; r++) {
+            for (int32_t c = c0; c <= c1; c++) {
+                for (int64_t i = heads[r * g.cols + c]; i >= 0; i = g.next[i]) {
+                    // Out of reach by where it was filed: the record itself need not be read.
+                    Vec2 p = g.filed_at[i];
+                    float reach = GRID_MARGIN + (plus_radius ? g.filed_radius[i] : 0);
+                    if (p.x < x0 - reach || p.x > x1 + reach || p.y < y0 - reach || p.y > y1 + reach) continue;
+                    g.found.push((uint64_t)i);
+                }
+            }
+        }
     }
     std::sort(g.found.begin(), g.found.end());
     return &g.found;
@@ -257,33 +310,63 @@ int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, 
         }
         return best;
     }
+    const double x = searcher->position.x, y = searcher->position.y;
+    const uint64_t cells = (uint64_t)g.cols * g.rows, blocks = (uint64_t)g.block_cols * g.block_rows;
+    int32_t bits[GRID_CATEGORIES], bit_count = 0;
+    for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++)
+        if (categories & (1 << bit)) bits[bit_count++] = bit;
+    // The cells the range reaches into, and which of their blocks hold anything wanted. None:
+    // no need to go round the rings.
+    float reach = range + GRID_MARGIN;
+    int32_t c0 = grid_column(x - reach, g.origin_x, g.cols), c1 = grid_column(x + reach, g.origin_x, g.cols);
+    int32_t r0 = grid_column(y - reach, g.origin_y, g.rows), r1 = grid_column(y + reach, g.origin_y, g.rows);
+    const int32_t bc0 = c0 / GRID_BLOCK, br0 = r0 / GRID_BLOCK;
+    bool held[GRID_MAX_SIDE / GRID_BLOCK][GRID_MAX_SIDE / GRID_BLOCK];
+    bool any = false;
+    for (int32_t br = br0; br <= r1 / GRID_BLOCK; br++) {
+        for (int32_t bc = bc0; bc <= c1 / GRID_BLOCK; bc++) {
+            bool h = false;
+            for (int32_t n = 0; n < bit_count && !h; n++)
+                h = g.block_count[bits[n] * blocks + (uint64_t)br * g.block_cols + bc] > 0;
+            held[br - br0][bc - bc0] = h;
+            any = any || h;
+        }
+    }
+    if (!any) return -1;
+
     // Rings of cells outwards from the searcher's: a record k rings out is more than k - 1
     // cells away, so the search ends once that exceeds the range or the nearest found. Within
-    // the rings visited, the lower index wins a tie as in the walk.
-    int32_t cx = grid_column(searcher->position.x, g.origin_x, g.cols);
-    int32_t cy = grid_column(searcher->position.y, g.origin_y, g.rows);
+    // the rings visited, the lower index wins a tie as in the walk. Cells out of reach, cells
+    // of empty blocks and empty cells are passed over before they are measured.
+    int32_t cx = grid_column(x, g.origin_x, g.cols);
+    int32_t cy = grid_column(y, g.origin_y, g.rows);
     int32_t last = std::max(std::max(cx, g.cols - 1 - cx), std::max(cy, g.rows - 1 - cy));
     for (int32_t k = 0; k <= last; k++) {
         float beyond = (float)((k - 1) * GRID_CELL) - GRID_MARGIN;
         if (k > 0 && (beyond > range || (best != -1 && beyond > best_distance))) break;
-        for (int32_t r = std::max(cy - k, 0); r <= std::min(cy + k, g.rows - 1); r++) {
+        for (int32_t r = std::max(cy - k, r0); r <= std::min(cy + k, r1); r++) {
             bool edge_row = r == cy - k || r == cy + k;
             int32_t step = edge_row ? 1 : 2 * k;
             for (int32_t c = cx - k; c <= cx + k; c += step > 0 ? step : 1) {
-                if (c < 0 || c >= g.cols) continue;
-                double gap = grid_cell_gap(searcher->position.x, searcher->position.y, c, r) - GRID_MARGIN;
+                if (c < c0 || c > c1 || !held[r / GRID_BLOCK - br0][c / GRID_BLOCK - bc0]) continue;
+                uint64_t cell = (uint64_t)r * g.cols + c;
+                bool filed = false;
+                for (int32_t n = 0; n < bit_count && !filed; n++) filed = g.head[bits[n] * cells + cell] >= 0;
+                if (!filed) continue;
+                double gap = grid_cells_gap(x, y, c, r, c, r) - GRID_MARGIN;
                 if (gap > range || (best != -1 && gap > best_distance)) continue;
-                for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++) {
-                    if (!(categories & (1 << bit))) continue;
-                    for (int64_t i = g.head[((uint64_t)bit * g.rows + r) * g.cols + c]; i >= 0; i = g.next[i]) {
-                        const Entity* e = &entity_pool.items[i];
-                        if (!accept(searcher, e)) continue;
-                        float d = entity_distance(searcher, e);
+                for (int32_t n = 0; n < bit_count; n++) {
+                    for (int64_t i = g.head[bits[n] * cells + cell]; i >= 0; i = g.next[i]) {
+                        // Measured as entity_distance does, from where it was filed; the record
+                        // is read only when it would win.
+                        Vec2 p = g.filed_at[i];
+                        float dx = p.x - searcher->position.x, dy = p.y - searcher->position.y;
+                        float d = sqrtf(dx * dx + dy * dy);
                         if (d > range) continue;
-                        if (best == -1 || d < best_distance || (d == best_distance && i < best)) {
-                            best = i;
-                            best_distance = d;
-                        }
+                        if (best != -1 && (d > best_distance || (d == best_distance && i > best))) continue;
+                        if (!accept(searcher, &entity_pool.items[i])) continue;
+                        best = i;
+                        best_distance = d;
                     }
                 }
             }
@@ -301,6 +384,143 @@ static int32_t projectile_hit_categories() {
     return mask;
 }
 
+// ---- the step's followers ----------------------------------------------------------------
+
+// A freed slot may be taken by the next spawn, so no record may keep following it: a release
+// clears every target that names a slot no longer alive. Rather than walk the pool at each
+// release, the step lists every record under the index it follows. The lists are derived from
+// the records when the step begins (so a target set between steps, by a loaded run or a test,
+// is read as it stands), kept exact by every change of a target during the step (spawn,
+// release, entity_set_target) and dropped when it ends; outside a step a release walks the
+// pool. A record found following a free slot when the lists are made (only a damaged or a
+// hand-made run holds one) sends the next release back to the walk, which clears it.
+struct EntityFollowers {
+    bool active;           // inside entity_step_all with the lists in use
+    bool stray;            // a record follows a free slot: the next release walks the pool
+    Array<int64_t> first;  // per pool index t: a record whose target is t, or -1
+    Array<int64_t> next;   // per pool index: the next record following the same index, or -1
+    Array<int64_t> prev;   // per pool index: the previous one, or -1 when it is first
+    Array<int64_t> under;  // per pool index: the index it is listed under, or -1
+};
+static EntityFollowers entity_followers;
+static FreeAtExit<Array<int64_t>> followers_first_at_exit{&entity_followers.first};
+static FreeAtExit<Array<int64_t>> followers_next_at_exit{&entity_followers.next};
+static FreeAtExit<Array<int64_t>> followers_prev_at_exit{&entity_followers.prev};
+static FreeAtExit<Array<int64_t>> followers_under_at_exit{&entity_followers.under};
+
+static void followers_cover(uint64_t count) {
+    EntityFollowers& f = entity_followers;
+    while (f.first.count < count) {
+        f.first.push(-1);
+        f.next.push(-1);
+        f.prev.push(-1);
+        f.under.push(-1);
+    }
+}
+
+static void followers_unlist(uint64_t index) {
+    EntityFollowers& f = entity_followers;
+    int64_t t = f.under[index];
+    if (t < 0) return;
+    if (f.prev[index] >= 0) f.next[f.prev[index]] = f.next[index];
+    else f.first[t] = f.next[index];
+    if (f.next[index] >= 0) f.prev[f.next[index]] = f.prev[index];
+    f.under[index] = -1;
+}
+
+// Lists the record under its target when the release's rule could ever clear it: a living
+// record of a kind, following a living record.
+static void followers_list(uint64_t index) {
+    EntityFollowers& f = entity_followers;
+    const Entity& e = entity_pool.items[index];
+    if (e.kind == ENTITY_NONE || !e.alive || e.target == -1) return;
+    if (!entity_get(e.target)) {
+        f.stray = true;
+        return;
+    }
+    uint64_t t = (uint64_t)e.target;
+    f.under[index] = (int64_t)t;
+    f.prev[index] = -1;
+    f.next[index] = f.first[t];
+    if (f.first[t] >= 0) f.prev[f.first[t]] = (int64_t)index;
+    f.first[t] = (int64_t)index;
+}
+
+static void followers_build() {
+    EntityFollowers& f = entity_followers;
+    f.first.count = f.next.count = f.prev.count = f.under.count = 0;
+    followers_cover(entity_pool.items.count);
+    f.stray = false;
+    for (uint64_t i = 0; i < entity_pool.items.count; i++) followers_list(i);
+    f.active = true;
+}
+
+void entity_set_target(Entity* entity, int64_t target) {
+    entity->target = target;
+    if (!entity_followers.active) return;
+    assert(entity >= entity_pool.items.begin() && entity < entity_pool.items.end());
+    uint64_t index = (uint64_t)(entity - entity_pool.items.begin());
+    followers_unlist(index);
+    followers_list(index);
+}
+
+// ---- the step's clips --------------------------------------------------------------------
+
+// Every spawn and change of state looks its clip up by a name built from the category, the
+// growth stage and the state, in a set fetched by its file name. Within a step the asset cache
+// neither drops nor replaces a set, so the answers are kept per kind, stage and state until
+// the step ends; a record whose set or category is not its kind's goes by name as before.
+enum { CLIP_STAGES = ENTITY_MAX_GROWTH_TIMES };  // growth stages 0 to 8
+
+struct StateClip {
+    AnimGroup* group;  // the set the answer is for; null until asked
+    AnimClip* clip;    // the clip of the built name, or null when the set has none
+};
+
+struct EntityClips {
+    bool active;                    // inside entity_step_all with the answers in use
+    AnimGroup* group[ENTITY_COUNT]; // each kind's set, once fetched (a missing set is asked again)
+    StateClip clip[ENTITY_COUNT][CLIP_STAGES][ANIM_STATE_NAME_COUNT];
+};
+static EntityClips entity_clips;
+
+static AnimGroup* kind_anim_group(int32_t kind) {
+    const char* path = entity_type_table[kind].anim_path;
+    if (!path) return nullptr;
+    if (!entity_clips.active) return load_anim_group(path, nullptr, nullptr);
+    AnimGroup*& group = entity_clips.group[kind];
+    if (!group) group = load_anim_group(path, nullptr, nullptr);
+    return group;
+}
+
+static AnimClip* clip_by_name(const Entity* entity) {
+    if (!entity->anim.group) return nullptr;
+    String name = build_clip_name(entity);
+    AnimClip* clip = name.c_str()[0] ? entity->anim.group->find(name.c_str()) : nullptr;
+    name.free();
+    return clip;
+}
+
+// The clip named for the entity's state and stage in its set, or null.
+static AnimClip* state_clip(const Entity* entity) {
+    int32_t kind = entity->kind, stage = entity->category == CAT_PLANT ? entity->growth_stage : 0;
+    bool kept = entity_clips.active && entity->anim.group && kind > ENTITY_NONE && kind < ENTITY_COUNT &&
+                entity->category == entity_type_table[kind].category && stage >= 0 && stage < CLIP_STAGES &&
+                entity->state >= 0 && entity->state < ANIM_STATE_NAME_COUNT;
+    if (!kept) return clip_by_name(entity);
+    StateClip& answer = entity_clips.clip[kind][stage][entity->state];
+    if (answer.group != entity->anim.group) {
+        answer.group = entity->anim.group;
+        answer.clip = clip_by_name(entity);
+    }
+    return answer.clip;
+}
+
+static void clips_begin() {
+    memset(&entity_clips, 0, sizeof entity_clips);
+    entity_clips.active = true;
+}
+
 // ---- helpers -----------------------------------------------------------------------------
 
 bool entity_has_clip(const Entity* entity, const char* name) {
@@ -311,17 +531,11 @@ void entity_play_clip(Entity* entity, const char* name, bool restart) {
     if (entity->anim.group && name[0]) anim_play(&entity->anim, name, restart);
 }
 
-bool entity_has_state_clip(const Entity* entity) {
-    String name = build_clip_name(entity);
-    bool has = entity_has_clip(entity, name.c_str());
-    name.free();
-    return has;
-}
+bool entity_has_state_clip(const Entity* entity) { return state_clip(entity) != nullptr; }
 
 void entity_play_state_clip(Entity* entity) {
-    String name = build_clip_name(entity);
-    entity_play_clip(entity, name.c_str(), false);
-    name.free();
+    AnimClip* clip = state_clip(entity);
+    if (clip) anim_play_clip(&entity->anim, clip, false);
 }
 
 float entity_distance(const Entity* a, const Entity* b) {
@@ -356,7 +570,7 @@ uint64_t entity_spawn(int32_t kind, float x, float y, float altitude) {
     e.alive = true;
 
     // Until a clip is chosen by state the sprite shows the set's first clip.
-    if (row->anim_path) e.anim.group = load_anim_group(row->anim_path, nullptr, nullptr);
+    e.anim.group = kind_anim_group(kind);
     if (e.anim.group) {
         auto* first = e.anim.group->first();
         e.anim.clip = first ? &first->value : nullptr;
@@ -371,6 +585,12 @@ uint64_t entity_spawn(int32_t kind, float x, float y, float altitude) {
 
     uint64_t index = entity_pool.acquire(e);
     if (entity_grid.active) grid_file(index);
+    if (entity_followers.active) {
+        // A freed slot's followers were cleared when it was freed.
+        followers_cover(index + 1);
+        followers_unlist(index);
+        assert(entity_followers.first[index] == -1);
+    }
     return index;
 }
 
@@ -378,9 +598,21 @@ void entity_release(int64_t index) {
     if (index < 0 || (uint64_t)index >= entity_pool.items.count) return;
     entity_pool.items[index].alive = false;
     entity_pool.release((uint64_t)index);
-    // Linear: releases are rare next to steps, and no record may keep following a freed slot.
+    EntityFollowers& f = entity_followers;
+    if (f.active && !f.stray) {
+        // The record's own target stays as it was; it just no longer counts as following.
+        followers_unlist((uint64_t)index);
+        for (int64_t j = f.first[index], next; j >= 0; j = next) {
+            next = f.next[j];
+            entity_pool.items[j].target = -1;
+            followers_unlist((uint64_t)j);
+        }
+        return;
+    }
+    // Linear: outside a step releases are rare, and no record may keep following a freed slot.
     for (Entity& e : entity_pool.items)
         if (e.kind != ENTITY_NONE && e.alive && e.target != -1 && !entity_get(e.target)) e.target = -1;
+    if (f.active) followers_build();  // the strays are cleared: list afresh
 }
 
 Entity* entity_get(int64_t index) {
@@ -493,7 +725,11 @@ static void entity_contacts(uint64_t index) {
 void entity_step_all(float dt) {
     static const int32_t struck_categories = projectile_hit_categories();
     uint64_t count = entity_pool.items.count;
-    if (!entity_grid.disabled) entity_grid_build();
+    if (!entity_grid.disabled) {
+        entity_grid_build();
+        followers_build();
+        clips_begin();
+    }
     for (uint64_t i = 0; i < count; i++) {
         // Look the record up again at every stage: routines spawn, and a spawn may move the
         // array; a kill without a dead clip releases the record at once.
@@ -555,4 +791,6 @@ void entity_step_all(float dt) {
         if (e->health <= 0) entity_kill((int64_t)i);
     }
     entity_grid_drop();
+    entity_followers.active = false;
+    entity_clips.active = false;
 }

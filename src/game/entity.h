@@ -168,6 +168,9 @@ extern Pool<Entity> entity_pool;
 uint64_t entity_spawn(int32_t kind, float x, float y, float altitude);
 void entity_release(int64_t index);  // frees the slot; targets naming it become -1
 Entity* entity_get(int64_t index);   // the living record, or null (-1, out of range, released)
+// Every change of a record's target goes through here: the step keeps a list of who follows
+// whom, so that a release clears the targets naming the freed slot without a walk.
+void entity_set_target(Entity* entity, int64_t target);
 void entities_clear();               // game start: count 0, free set emptied, storage kept
 void entities_free();                // shut-down: storage released
 

@@ -23,7 +23,9 @@ float entity_distance(const Entity* a, const Entity* b);  // x and y only
 // does both; a test may call them to ask the searches with and without the cells.
 void entity_grid_build();
 void entity_grid_drop();
-void entity_grid_disable(bool disabled);  // the step walks the pool; for the equivalence test
+// The step walks the pool for its searches and releases and looks every clip up by name: the
+// plain path that the equivalence tests and the benchmark hold the quick one against.
+void entity_grid_disable(bool disabled);
 // Every record of the categories that may lie in the rectangle from (x0, y0) to (x1, y1), in
 // ascending index order; with plus_radius, every one whose circle may reach into it. A superset,
 // so the caller still applies its whole rule. Null when the cells cannot answer (no step

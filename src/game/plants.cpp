@@ -162,7 +162,7 @@ void bell_plant_update(Entity* plant, uint64_t index, float dt) {
             bool fertilized = plant->fertilizer_timer > 0;
             Entity* missile = spawn_projectile(ENTITY_BELL_MISSILE, at.x, at.y, target);
             if (missile) {
-                missile->target = target;
+                entity_set_target(missile, target);
                 // Launched at the normal speed; the steering uses the doubled one from its first update.
                 if (fertilized) missile->speed *= 2;
             }

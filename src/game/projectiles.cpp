@@ -70,7 +70,7 @@ void bell_missile_update(Entity* missile, uint64_t, float dt) {
     Vec2 heading = normalized(missile->velocity);
     missile->angle = atan2f(heading.y, heading.x);
 
-    if (entity_distance(missile, t) >= BELL_LOCK_RANGE) missile->target = -1;
+    if (entity_distance(missile, t) >= BELL_LOCK_RANGE) entity_set_target(missile, -1);
 }
 
 void rocket_update(Entity* rocket, uint64_t index, float dt) {

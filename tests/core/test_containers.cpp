@@ -169,6 +169,37 @@ TEST(Pool, ReusesFreeIndexInSlotOrder) {
     pool.free();
 }
 
+// The free set remembers where its first occupied slot can start; through a long churn of
+// releases and reuses, with growth and tombstones, it must name the same slot as a scan from
+// the start of the table.
+TEST(Pool, FirstFreeSlotMatchesAScanThroughChurn) {
+    struct Rec { bool in_use; };
+    Pool<Rec> pool = {};
+    rng::srand(77);
+    for (int i = 0; i < 600; i++) pool.acquire({true});
+    int reuses = 0;
+    for (int round = 0; round < 4000; round++) {
+        if (rng::rand() % 3 != 0) {
+            u64 index = (u64)(rng::rand() % 600);
+            pool.items[index].in_use = false;
+            pool.release(index);
+        } else if (pool.free_set.count > 0) {
+            const HashSet<u64>& set = pool.free_set;
+            u64 scanned = set.capacity;
+            for (u64 i = 0; i < set.capacity; i++)
+                if (set.occupied(i)) {
+                    scanned = i;
+                    break;
+                }
+            ASSERT_EQ(set.first(), &set.slots[scanned]) << "round " << round;
+            pool.acquire({true});
+            reuses++;
+        }
+    }
+    EXPECT_GT(reuses, 1000);
+    pool.free();
+}
+
 TEST(Random, SharedGeneratorSequence) {
     rng::srand(1);
     EXPECT_EQ(rng::rand(), 41);

@@ -203,4 +203,58 @@ TEST_F(Entities, KillWithoutADeadClipReleasesAtOnce) {
     EXPECT_EQ(game.kill_count, 1);
 }
 
+// Inside a step a release clears its followers from the step's list, not by a walk: a shot
+// whose target dies, and whose slot is taken in the same step, flies straight on instead of
+// homing on the newcomer. A record that already follows a free slot when the step begins (a
+// hand-made run) is cleared by the step's first release, as the walk always did.
+TEST_F(Entities, AReleasedTargetsSlotTakenInTheSameStepIsNotFollowed) {
+    struct Case {
+        const char* what;
+        bool stray;  // the missile follows a slot freed before the step
+    } cases[] = {{"following the dying dripper", false}, {"following a slot already free", true}};
+    for (const Case& c : cases) {
+        entities_clear();
+        tree = (int64_t)place(ENTITY_HOME_TREE, TREE_X, TREE_Y);
+        uint64_t dying = place_still(ENTITY_DRIPPER, 1000, 3000);  // released at its kill: no dead clip
+        at(dying)->health = 0;
+        place_grown(ENTITY_BELL_PLANT, 1000, 1000);                // fires into a free slot
+        uint64_t missile = place(ENTITY_BELL_MISSILE, 1500, 2000);  // within lock range of the newcomer
+        at(missile)->velocity = {896, 0};
+        place_still(ENTITY_DRIPPER, 1000, 1500);                   // the bell plant's flyer
+        uint64_t gone = place(ENTITY_GRUNT, 6000, 6000);
+        entity_release((int64_t)gone);
+        if (c.stray) at(missile)->target = (int64_t)gone;
+        else entity_set_target(at(missile), (int64_t)dying);
+
+        step();
+        ASSERT_NE(at(dying), nullptr) << c.what << ": the freed slot must be taken again in the step";
+        EXPECT_NE(at(dying)->kind, ENTITY_DRIPPER) << c.what;
+        EXPECT_EQ(at(missile)->target, -1) << c.what;
+        EXPECT_FLOAT_EQ(at(missile)->velocity.x, 896) << c.what;
+        EXPECT_FLOAT_EQ(at(missile)->velocity.y, 0) << c.what;
+    }
+}
+
+// A step keeps each kind's set and clips only while it runs: a set replaced between steps is
+// the one the next step's spawns take.
+TEST_F(Entities, ASetReplacedBetweenStepsIsTheOneTheNextStepUses) {
+    uint64_t daisy = place_grown(ENTITY_DAISY, 1000, 1000);
+    place_still(ENTITY_GRUNT, 1500, 1000);
+    step();
+    Entity* first = last_of(ENTITY_POLLEN);
+    ASSERT_NE(first, nullptr);
+    entity_release(first - entity_pool.items.begin());  // its set is about to be destroyed
+
+    set_clips(ENTITY_POLLEN, {{"idle", 1, true}, {"dead", 0.5f, false}});
+    AnimGroup* replaced = load_anim_group(entity_type_table[ENTITY_POLLEN].anim_path, nullptr, nullptr);
+    at(daisy)->cooldown = 0;
+    step();
+    Entity* second = last_of(ENTITY_POLLEN);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->anim.group, replaced);
+    int64_t s = second - entity_pool.items.begin();
+    entity_kill(s);
+    EXPECT_NE(at(s), nullptr) << "the new set's dead clip keeps the shot while it plays";
+}
+
 }  // namespace

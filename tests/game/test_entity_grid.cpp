@@ -27,6 +27,7 @@ const FieldShape shapes[] = {
     {"crowded", 400, 8, false},
     {"dense", 250, 3, false},
     {"with an outlier", 300, 10, true},
+    {"wide and sparse", 500, 40, false},  // many blocks of cells, some without a record of a kind
 };
 
 class EntityGrid : public SimTest {
@@ -97,6 +98,9 @@ TEST_F(EntityGrid, SearchesGiveTheFullWalksAnswers) {
                     for (int32_t mask : masks) out.push_back(entity_first_touching(e, mask));
                     out.push_back(plant_choose_target(e, false));
                     out.push_back(plant_choose_target(e, true));
+                    // Two categories at once, one of them rare: each keeps its own blocks.
+                    for (int32_t mask : {CAT_HOME_TREE | CAT_COIN, CAT_PLANT | CAT_HOME_TREE})
+                        out.push_back(entity_nearest(e, 2048, mask, [](const Entity*, const Entity* c) { return c->alive; }));
                 }
             };
             ask(walk);
