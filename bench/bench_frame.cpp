@@ -13,6 +13,9 @@
 //   (c) a heavy battle built directly: 600 enemies of every kind, 80 plants, 300 projectiles,
 //       4096 particles and 4096 splats kept topped up; the same main-loop pass
 //   (d) the same battle at fast-forward's fastest top speed, 5x: five steps and one draw a pass
+// Each scene reports frames a second and the real time a pass works before its pacing sleep
+// (mean and worst) beside its processor time: a pass that falls behind runs the steps it owes,
+// so a slow battle frame shows as more steps a frame and fewer frames a second.
 // Start-up and memory are measured in child processes (a fresh process each, as a player
 // starts it): the bare program, and the game's own start-up up to its first visible frame,
 // then its resident memory on the title page and in a game.
@@ -42,6 +45,7 @@
 
 #include "anim/effects.h"
 #include "app/app.h"
+#include "app/frame_stats.h"
 #include "app/main_loop.h"
 #include "core/process.h"
 #include "core/random.h"
@@ -87,6 +91,7 @@ struct SceneFigures {
     double cpu_ms;        // processor milliseconds per frame
     double frames_per_second;  // passes per wall second: 60 when the frame keeps up
     double steps_per_frame;    // simulation steps per pass (the fast-forward speed, in a battle)
+    double busy_ms_mean, busy_ms_worst;  // real time a pass works before its pacing sleep
     DrawCounts counts;    // of the scene's last frame
 };
 struct StartupFigures {
@@ -327,11 +332,17 @@ template <typename Pass> SceneFigures measure(benchmark::State& state, Pass pass
     double cpu0 = process_cpu_seconds(), wall0 = monotonic_seconds();
     int frames = 0;
     uint64_t steps0 = App.step_count;
+    double busy_sum = 0, busy_worst = 0, ticks_per_ms = (double)SDL_GetPerformanceFrequency() / 1000.0;
     for (auto _ : state) {
         pass();
         frames++;
+        double busy = (double)frame_stats.last_busy / ticks_per_ms;
+        busy_sum += busy;
+        busy_worst = std::max(busy_worst, busy);
     }
     double cpu = process_cpu_seconds() - cpu0, wall = monotonic_seconds() - wall0;
+    f.busy_ms_mean = frames ? busy_sum / frames : 0;
+    f.busy_ms_worst = busy_worst;
     f.frames_per_second = wall > 0 ? frames / wall : 0;
     f.steps_per_frame = frames ? (double)(App.step_count - steps0) / frames : 0;
     f.cpu_share = wall > 0 ? cpu / wall : 0;
@@ -339,6 +350,8 @@ template <typename Pass> SceneFigures measure(benchmark::State& state, Pass pass
     f.counts = renderer.last_frame;
     state.counters["cpu_%"] = 100.0 * f.cpu_share;
     state.counters["cpu_ms_per_frame"] = f.cpu_ms;
+    state.counters["fps"] = f.frames_per_second;
+    state.counters["busy_ms"] = f.busy_ms_mean;
     state.counters["draw_calls"] = f.counts.draw_calls;
     state.counters["quads"] = f.counts.quads;
     return f;
@@ -358,9 +371,11 @@ void draw_fills() {
 
 // A pass of the fill reference, paced as the main loop paces its own.
 void fill_pass() {
+    uint64_t start = SDL_GetPerformanceCounter();
     cursor.kind = -1;  // the reference draws nothing but its quads
     draw_frame();
     SDL_GL_SwapWindow(App.window);
+    frame_stats.last_busy = SDL_GetPerformanceCounter() - start;  // as the main loop reports its passes
     uint64_t frequency = SDL_GetPerformanceFrequency();
     uint64_t wait = pacer_wait(&bench.pacer, SDL_GetPerformanceCounter(), frequency / HZ);
     if (wait > 0) SDL_Delay((uint32_t)(wait * 1000 / frequency));
@@ -442,9 +457,12 @@ void print_summary(FILE* out) {
                         {"garden, starting camera", &bench.garden},
                         {"heavy battle", &bench.battle},
                         {"heavy battle at 5x", &bench.battle_fast}};
+    fprintf(out, "    %-26s %7s %15s %18s %11s %20s %15s %11s\n", "", "cpu", "cpu a frame", "window fills",
+            "frames/s", "real time a frame", "worst", "draw calls");
     for (const Row& r : rows)
-        fprintf(out, "    %-26s %5.0f %%  %6.2f ms a frame  %5.2f window fills  %4u draw calls  %6u quads\n", r.name,
-               100.0 * r.f->cpu_share, r.f->cpu_ms, fills(*r.f), r.f->counts.draw_calls, r.f->counts.quads);
+        fprintf(out, "    %-26s %5.0f %%  %9.2f ms  %12.2f fills  %11.1f  %17.2f ms  %12.2f ms  %10u  (%u quads)\n", r.name,
+               100.0 * r.f->cpu_share, r.f->cpu_ms, fills(*r.f), r.f->frames_per_second, r.f->busy_ms_mean,
+               r.f->busy_ms_worst, r.f->counts.draw_calls, r.f->counts.quads);
     const SceneFigures& one_x = bench.battle;
     const SceneFigures& five_x = bench.battle_fast;
     fprintf(out, "  heavy battle, busy time a frame: 1x %.2f ms (%.1f steps, %.1f frames a second), 5x %.2f ms (%.1f steps, %.1f frames a second), ratio 5x / 1x %.2f\n",

@@ -31,6 +31,7 @@ static float ms(uint64_t ticks, uint64_t frequency) { return 1000.0f * (float)ti
 
 void frame_stats_pass(FrameStatsState* s, uint64_t now, uint64_t frequency, uint32_t steps, bool drew,
                       uint64_t busy) {
+    s->last_busy = busy;
     if (frequency == 0) return;
     if (s->second_start == 0) {  // the first pass only starts the clock
         s->second_start = now;

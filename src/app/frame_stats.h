@@ -26,6 +26,7 @@ struct FrameStatsState {
     uint32_t intervals;           // frame-to-frame intervals this second (none before the first frame)
     uint64_t interval_sum, interval_worst, busy_sum, busy_worst;  // counter ticks
     FrameSecond published;        // the last complete second
+    uint64_t last_busy;           // ticks the latest pass worked, drawn or not (the frame benchmark reads it)
 };
 
 extern FrameStatsState frame_stats;

@@ -51,8 +51,25 @@ static void push_strip(float x0, float y0, const QuadGeometry& q, const Color* c
     push_vertex(vertex(x0 + q.w, y0, q.u_right, q.v_top, colour));
 }
 
+// True when the window culling is on and all four corners lie beyond one edge of the clip
+// square: no pixel centre can fall inside the quad, so leaving it out changes no pixel.
+static bool outside_window(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
+    if (!renderer.cull) return false;
+    const float *mx = renderer.cull_x, *my = renderer.cull_y;
+    float x[4], y[4];
+    const Vertex* corners[4] = {&a, &b, &c, &d};
+    for (int i = 0; i < 4; i++) {
+        x[i] = mx[0] * corners[i]->x + mx[1] * corners[i]->y + mx[2];
+        y[i] = my[0] * corners[i]->x + my[1] * corners[i]->y + my[2];
+    }
+    auto all = [](const float* v, auto beyond) { return beyond(v[0]) && beyond(v[1]) && beyond(v[2]) && beyond(v[3]); };
+    return all(x, [](float v) { return v < -1.0f; }) || all(x, [](float v) { return v > 1.0f; }) ||
+           all(y, [](float v) { return v < -1.0f; }) || all(y, [](float v) { return v > 1.0f; });
+}
+
 // Appends two triangles from the four placed corners.
 static void push_triangles(const Vertex& tl, const Vertex& tr, const Vertex& br, const Vertex& bl) {
+    if (outside_window(tl, tr, br, bl)) return;
     const Vertex six[6] = {bl, tl, tr, tr, br, bl};
     renderer.vertices.append_many(six, 6);
 }

@@ -48,6 +48,7 @@ void renderer_gl_setup() {
     glBlendEquation(GL_FUNC_ADD);
     glEnable(GL_BLEND);
     glGenBuffers(1, &renderer.uniform_buffer);
+    renderer.uploaded_valid = false;  // a new buffer holds nothing yet
 }
 
 void renderer_init() {
@@ -82,6 +83,25 @@ void renderer_gl_shutdown() {
     glDeleteVertexArrays(1, &renderer.vertex_array_object);
     renderer.uniform_buffer = 0;
     renderer.vertex_array_object = 0;
+    renderer.uploaded_valid = false;
+}
+
+void renderer_cull_to_window(bool on) {
+    renderer.cull = false;
+    if (!on) return;
+    // clip = projection · view · (x, y, 0, 1); only an affine product (w stays 1) is culled.
+    const float *p = renderer.projection, *v = renderer.view;
+    float pv[16];
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            float sum = 0;
+            for (int k = 0; k < 4; k++) sum += p[k * 4 + r] * v[c * 4 + k];
+            pv[c * 4 + r] = sum;
+        }
+    if (pv[3] != 0.0f || pv[7] != 0.0f || pv[15] != 1.0f) return;
+    renderer.cull_x[0] = pv[0], renderer.cull_x[1] = pv[4], renderer.cull_x[2] = pv[12];
+    renderer.cull_y[0] = pv[1], renderer.cull_y[1] = pv[5], renderer.cull_y[2] = pv[13];
+    renderer.cull = true;
 }
 
 void push_vertex(const Vertex& v) { renderer.vertices.push(v); }
@@ -110,20 +130,19 @@ void flush_batch() {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, renderer.current_texture ? renderer.current_texture->texture_id : 0);
 
-    if (renderer.current_shader) {
-        GLuint program = renderer.current_shader->program;
-        GLuint block = glGetUniformBlockIndex(program, "Uniforms");
-        glUseProgram(program);
-        if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 0);
-    } else {
-        glUseProgram(0);
-    }
+    // The program's block was tied to binding 0 when it was linked.
+    glUseProgram(renderer.current_shader ? renderer.current_shader->program : 0);
 
+    // Most flushes of a frame share their matrices: the bytes go up only when they change.
     uint8_t uniforms[UNIFORM_BLOCK_BYTES];
     renderer_build_uniforms(uniforms);
-    glBindBuffer(GL_UNIFORM_BUFFER, renderer.uniform_buffer);
-    glBufferData(GL_UNIFORM_BUFFER, UNIFORM_BLOCK_BYTES, uniforms, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    if (!renderer.uploaded_valid || memcmp(uniforms, renderer.uploaded, UNIFORM_BLOCK_BYTES) != 0) {
+        glBindBuffer(GL_UNIFORM_BUFFER, renderer.uniform_buffer);
+        glBufferData(GL_UNIFORM_BUFFER, UNIFORM_BLOCK_BYTES, uniforms, GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        memcpy(renderer.uploaded, uniforms, UNIFORM_BLOCK_BYTES);
+        renderer.uploaded_valid = true;
+    }
 
     VertexLayout* layout = renderer.vertex_layout;
     u64 count = renderer.vertices.count;
@@ -189,5 +208,7 @@ Shader__Type* link_shader_program(const char* source, size_t length) {
     GLint ok = 0;
     glGetProgramiv(shader->program, GL_LINK_STATUS, &ok);
     if (!ok) print_log("link", shader->program, true);
+    GLuint block = ok ? glGetUniformBlockIndex(shader->program, "Uniforms") : GL_INVALID_INDEX;
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(shader->program, block, 0);
     return shader;
 }

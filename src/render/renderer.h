@@ -57,6 +57,8 @@ struct DrawCounts {
     uint32_t quads;       // two triangles each (a strip or fan of n vertices is n - 2 triangles)
 };
 
+enum { UNIFORM_BLOCK_BYTES = 196 };  // std140: three mat4 then one int
+
 struct RendererState {
     PrimitiveKind primitive_kind;    // of the pending batch
     VertexLayout* vertex_layout;     // owned
@@ -70,11 +72,15 @@ struct RendererState {
     Shader__Type* text_shader;       // "text.shader", or none
     DrawCounts counts;               // since the current frame began
     DrawCounts last_frame;           // of the frame before, complete
+    // Uniform bytes the buffer holds now; a flush with the same bytes uploads nothing.
+    uint8_t uploaded[UNIFORM_BLOCK_BYTES];
+    bool uploaded_valid;
+    // Window culling of batched quads (renderer_cull_to_window): clip = cull · (x, y, 1).
+    bool cull;
+    float cull_x[3], cull_y[3];
 };
 
 extern RendererState renderer;
-
-enum { UNIFORM_BLOCK_BYTES = 196 };  // std140: three mat4 then one int
 
 void renderer_gl_setup();     // vsync, info lines, VAO, blending, uniform buffer
 void renderer_init();         // basic shader, vertex layout, identity matrices, batch storage
@@ -83,6 +89,10 @@ void renderer_gl_shutdown();  // uniform buffer and VAO (just before the context
 void push_vertex(const Vertex& v);  // appends; never flushes
 void begin_batch(Texture__Type* texture);  // basic shader, triangles, empty batch
 void flush_batch();                        // draws the pending vertices; keeps them
+// While on, batch_texture and batch_texture_ex leave out quads that lie wholly outside the
+// window under the projection and view in force when it was switched on (they would draw no
+// pixel); those matrices must stay until it is switched off. Off for screen-space drawing.
+void renderer_cull_to_window(bool on);
 void renderer_begin_counts();              // a frame begins: its counts start at zero, the last are kept
 uint32_t compile_shader_stage(const char* source, size_t length, uint32_t stage);  // 0 on failure
 Shader__Type* link_shader_program(const char* source, size_t length);  // a handle even on failure

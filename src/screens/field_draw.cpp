@@ -344,12 +344,15 @@ void field_draw() {
     glClearColor(bg.r, bg.g, bg.b, bg.a);
     glClear(GL_COLOR_BUFFER_BIT);
 
+    // Splats, sprites and particles spread over the whole field; the window shows a part.
+    renderer_cull_to_window(true);
     draw_field_tiles();
     decals_draw();
     draw_entities();
     draw_health_bars();
     particles_draw();
     draw_field_border();
+    renderer_cull_to_window(false);
     draw_lane_markers();
 }
 

@@ -252,3 +252,44 @@ TEST_F(Renderer, BrokenShaderLogsAndStillGivesAHandle) {
     glDeleteProgram(shader->program);
     free(shader);
 }
+
+// The field's culling: under a camera that shows a part of a wide scene, quads wholly outside
+// the window are left out of the batch and every pixel stays as drawn without it, quads across
+// an edge or a corner included. Switched off, nothing is left out.
+TEST_F(Renderer, WindowCullingLeavesOutOnlyQuadsThatDrawNothing) {
+    Texture__Type* texture = make_texture(16, 16, coordinate_texel);
+    // A camera at half size looking at (800, 400): the window shows 1280 x 720 units of a
+    // scene three times as wide and tall.
+    float view[16];
+    mat4_identity(view);
+    view[0] = view[5] = 0.5f;
+    view[12] = W / 2 - 0.5f * 800;
+    view[13] = H / 2 - 0.5f * 400;
+    memcpy(renderer.view, view, sizeof view);
+    auto draw_scene = [&](bool cull) {
+        clear_frame();
+        renderer_cull_to_window(cull);
+        begin_batch(texture);
+        for (int y = -700; y < 1500; y += 37)
+            for (int x = -1200; x < 2800; x += 41)
+                batch_texture_ex((float)x, (float)y, 1.0f + (float)(x & 3), 1.5f, 0.001f * (float)(x + y), nullptr, nullptr, &white);
+        batch_texture(160 - 2, 400, nullptr, &white);  // across the left edge by a few units
+        uint64_t vertices = renderer.vertices.count;
+        flush_batch();
+        renderer_cull_to_window(false);
+        return std::make_pair(read_frame(), vertices);
+    };
+    auto [whole, all_vertices] = draw_scene(false);
+    auto [culled, kept_vertices] = draw_scene(true);
+    EXPECT_TRUE(whole == culled) << "the same pixels";
+    EXPECT_LT(kept_vertices * 4, all_vertices) << "most of the scene lies outside the window";
+    EXPECT_GT(kept_vertices, 0u);
+    EXPECT_GT(painted_count(culled), W * H / 4);
+    EXPECT_NE(culled[(size_t)(H / 2) * W + 0], (Pixel{0, 0, 0, 255})) << "the quad across the left edge";
+
+    renderer_cull_to_window(false);
+    begin_batch(texture);
+    batch_texture(-5000, -5000, nullptr, &white);
+    EXPECT_EQ(renderer.vertices.count, 6u) << "off, nothing is left out";
+    mat4_identity(renderer.view);
+}
