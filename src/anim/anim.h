@@ -7,18 +7,23 @@
 //     NAME phase1_idle          (the rest of the line, inner and trailing blanks kept)
 //     LOOP                      (optional, anywhere inside the clip)
 //     CLIP x y w h duration     (one line per frame; pixels of the sheet, seconds)
+//     CLIP x y w h duration px py pw ph   (the same, with the frame's painted part)
 //   ENDANIM
 #pragma once
 
 #include <cstdint>
 
 #include "core/containers.h"
+#include "render/renderer.h"
 
 // ---- animation sets ----
 
 struct AnimFrame {
     float x, y, w, h;  // source rectangle in the sheet, pixels from its top-left corner
     float duration;    // seconds the frame is shown
+    // Clear texels at the frame's edges, cut off when drawing: the rest of the frame lands where
+    // it would and the clear margin costs no fragments. All zero: the whole frame is drawn.
+    Insets cut = {0, 0, 0, 0};
 };
 
 struct AnimClip {

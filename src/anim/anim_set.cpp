@@ -74,6 +74,23 @@ static float token_to_float(const char* token) {
     return (float)strtod(number, nullptr);
 }
 
+// The frame's painted part, when the rest of its CLIP line is four whole numbers giving a
+// rectangle inside the frame (x, y, w, h), as the cut from each edge. Anything else there is
+// ignored, as words after a frame's five always were: the whole frame is drawn.
+static Insets painted_part_cut(const AnimFrame* frame, const char** cursor) {
+    float part[4];
+    for (float& value : part) {
+        const char* token = next_token(cursor);
+        size_t n = decimal_prefix(token);
+        if (n == 0 || token[n] != 0) return Insets{0, 0, 0, 0};
+        value = token_to_float(token);
+    }
+    float left = part[0] - frame->x, top = part[1] - frame->y;
+    float right = frame->x + frame->w - (part[0] + part[2]), bottom = frame->y + frame->h - (part[1] + part[3]);
+    bool inside = part[2] >= 0 && part[3] >= 0 && left >= 0 && top >= 0 && right >= 0 && bottom >= 0;
+    return inside ? Insets{left, top, right, bottom} : Insets{0, 0, 0, 0};
+}
+
 // Files the working clip under name with its own copy of the frames.
 static void group_insert_clip(AnimGroup* group, const char* name, const AnimClip* working) {
     AnimClip clip = {};
@@ -143,6 +160,7 @@ AnimGroup* parse_anim_group(const char* data, uint64_t size) {
             AnimFrame frame;
             float* fields[5] = {&frame.x, &frame.y, &frame.w, &frame.h, &frame.duration};
             for (float* field : fields) *field = token_to_float(next_token(&cursor));
+            frame.cut = painted_part_cut(&frame, &cursor);
             working.frames.push(frame);
         } else {
             printf("Unknown identifier when parsing animation: '%s'\n", keyword);

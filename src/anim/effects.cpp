@@ -201,7 +201,7 @@ void particles_draw() {
         const AnimFrame* frame = anim_current_frame(&p->anim);
         if (!frame) continue;
         Rect source = {frame->x, frame->y, frame->w, frame->h};
-        batch_texture_ex(p->x, p->y - p->z, p->scale, p->scale, p->angle, nullptr, &source, &p->color);
+        batch_texture_cut(p->x, p->y - p->z, p->scale, p->scale, p->angle, &source, &frame->cut, &p->color);
     }
     flush_batch();
 }
@@ -224,6 +224,7 @@ void decal_spawn(const char* kind, float x, float y, float life_min, float life_
     d.x = x;
     d.y = y;
     d.source = Rect{frame->x, frame->y, frame->w, frame->h};
+    d.cut = frame->cut;
     d.life = rand_float(life_min, life_max);
     d.scale = rand_float(0.5f, 1.0f);
     d.angle = 0.0f;
@@ -260,7 +261,7 @@ void decals_draw() {
         const Decal* d = &decal_pool.items[i];
         if (d->alpha <= 0.0f) continue;
         Color colour = {1.0f, 1.0f, 1.0f, d->alpha};
-        batch_texture_ex(d->x, d->y, d->scale, d->scale, d->angle, nullptr, &d->source, &colour);
+        batch_texture_cut(d->x, d->y, d->scale, d->scale, d->angle, &d->source, &d->cut, &colour);
     }
     flush_batch();
 }

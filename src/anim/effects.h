@@ -34,6 +34,7 @@ struct Particle {
 struct Decal {
     float x, y;    // ground position, field units
     Rect source;   // the chosen picture variant (a frame of the kind's clip)
+    Insets cut;    // that frame's clear margins, left off when drawn
     float life;    // seconds at full opacity before fading starts
     float scale;
     float angle;   // 0 at spawn, never changed

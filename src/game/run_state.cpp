@@ -687,7 +687,7 @@ static bool resolve_particle_clips(Staging* s, char* why, size_t why_size) {
 }
 
 static bool resolve_splat_pictures(Staging* s, char* why, size_t why_size) {
-    Array<Rect> rects = {};
+    Array<const AnimFrame*> frames = {};
     bool ok = true;
     for (u64 i = 0; i < s->splat_clips.count && ok; i++) {
         const AnimClip* clip = decal_group ? decal_group->find(s->splat_clips[i]) : nullptr;
@@ -696,11 +696,14 @@ static bool resolve_splat_pictures(Staging* s, char* why, size_t why_size) {
             snprintf(why, why_size, "the splat \"%s\" is not in the game's effects", s->splat_clips[i]);
             break;
         }
-        const AnimFrame& f = clip->frames.items[s->splat_frames[i]];
-        rects.push(Rect{f.x, f.y, f.w, f.h});
+        frames.push(&clip->frames.items[s->splat_frames[i]]);
     }
-    for (u64 i = 0; i < s->decals.count && ok; i++) s->decals[i].source = rects[s->decal_pictures[i]];
-    rects.free();
+    for (u64 i = 0; i < s->decals.count && ok; i++) {
+        const AnimFrame* f = frames[s->decal_pictures[i]];
+        s->decals[i].source = Rect{f->x, f->y, f->w, f->h};
+        s->decals[i].cut = f->cut;
+    }
+    frames.free();
     return ok;
 }
 

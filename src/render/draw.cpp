@@ -149,3 +149,32 @@ void batch_texture_ex(float x, float y, float scale_x, float scale_y, float angl
     push_triangles(place(l, t, q.u_left, q.v_top), place(r, t, q.u_right, q.v_top),
                    place(r, b, q.u_right, q.v_bottom), place(l, b, q.u_left, q.v_bottom));
 }
+
+void batch_texture_cut(float x, float y, float scale_x, float scale_y, float angle, const Rect* source,
+                       const Insets* cut, const Color* colour) {
+    assert(colour && cut);
+    if (!renderer.current_texture) return;
+    QuadGeometry q = quad_geometry(renderer.current_texture, source);
+    // A part with no size holds no texel that is not clear: nothing to draw.
+    if (cut->left + cut->right >= q.w || cut->top + cut->bottom >= q.h) return;
+    float c = cosf(angle), s = sinf(angle);
+    float a00 = scale_x * c, a01 = -scale_x * s;
+    float a10 = scale_y * s, a11 = scale_y * c;
+    // The whole quad's corners as batch_texture_ex places them, then moved in by the cut; the
+    // texture coordinates move along the whole quad's own mapping, so every remaining pixel
+    // samples the texel it would have.
+    // That mapping runs from the first texel's centre to the last one's, so a painted texel
+    // reaches up to half a unit into the margin beside it: a unit of each margin stays.
+    float cut_left = fmaxf(0.0f, cut->left - 1), cut_right = fmaxf(0.0f, cut->right - 1);
+    float cut_top = fmaxf(0.0f, cut->top - 1), cut_bottom = fmaxf(0.0f, cut->bottom - 1);
+    float l = -q.w * 0.5f, t = -q.h * 0.5f, r = l + q.w, b = t + q.h;
+    float du = (q.u_right - q.u_left) / q.w, dv = (q.v_bottom - q.v_top) / q.h;
+    float u_left = q.u_left + du * cut_left, u_right = q.u_right - du * cut_right;
+    float v_top = q.v_top + dv * cut_top, v_bottom = q.v_bottom - dv * cut_bottom;
+    l += cut_left, r -= cut_right, t += cut_top, b -= cut_bottom;
+    auto place = [&](float lx, float ly, float u, float v) {
+        return vertex(x + a00 * lx + a01 * ly, y + a10 * lx + a11 * ly, u, v, colour);
+    };
+    push_triangles(place(l, t, u_left, v_top), place(r, t, u_right, v_top), place(r, b, u_right, v_bottom),
+                   place(l, b, u_left, v_bottom));
+}

@@ -33,3 +33,8 @@ void batch_texture(float x, float y, const Rect* source, const Color* colour);  
 // As draw_texture_ex, transformed on the processor so quads of any scale and angle share a draw.
 void batch_texture_ex(float x, float y, float scale_x, float scale_y, float angle, const Vec2* pivot,
                       const Rect* source, const Color* colour);
+// As batch_texture_ex about the source's centre, with the cut widths left off the quad's edges:
+// what remains lands exactly where it would in the whole quad, with the same texture mapping.
+// For clear margins, which then cost no fragments. A zero cut is batch_texture_ex's quad.
+void batch_texture_cut(float x, float y, float scale_x, float scale_y, float angle, const Rect* source,
+                       const Insets* cut, const Color* colour);

@@ -24,6 +24,10 @@ struct Color {
 struct Rect {
     float x, y, w, h;
 };
+// Widths cut from each edge of a rectangle.
+struct Insets {
+    float left, top, right, bottom;
+};
 struct Vec2 {
     float x, y;  // a point or offset; as a pivot, fractions of the quad's width and height
 };

@@ -271,7 +271,7 @@ static void draw_sprite(const Entity* e) {
     float pop = pop_in_factor(e->pop);
     float x = e->position.x + e->sprite_offset.x;
     float y = e->position.y + e->sprite_offset.y - e->altitude;
-    batch_texture_ex(x, y, e->scale_x * pop, e->scale_y * pop, e->angle, nullptr, &source, tint);
+    batch_texture_cut(x, y, e->scale_x * pop, e->scale_y * pop, e->angle, &source, &frame->cut, tint);
     if (e->kind == ENTITY_HOME_TREE) draw_status_plate(e, tint);
 }
 

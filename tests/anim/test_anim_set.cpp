@@ -12,7 +12,7 @@ namespace {
 struct ClipSummary {
     std::string name;
     int loop;
-    std::vector<std::vector<float>> frames;  // x, y, w, h, duration
+    std::vector<std::vector<float>> frames;  // x, y, w, h, duration; then the cut, when there is one
     bool operator<(const ClipSummary& o) const { return name < o.name || (name == o.name && frames.size() < o.frames.size()); }
     bool operator==(const ClipSummary& o) const { return name == o.name && loop == o.loop && frames == o.frames; }
 };
@@ -36,7 +36,11 @@ std::vector<ClipSummary> entries(const AnimGroup* group) {
         if (!group->slots || !group->occupied(i)) continue;
         const MapSlot<String, AnimClip>& slot = group->slots[i];
         ClipSummary c{slot.key.c_str(), slot.value.loop, {}};
-        for (const AnimFrame& f : const_cast<AnimClip&>(slot.value).frames) c.frames.push_back({f.x, f.y, f.w, f.h, f.duration});
+        for (const AnimFrame& f : const_cast<AnimClip&>(slot.value).frames) {
+            c.frames.push_back({f.x, f.y, f.w, f.h, f.duration});
+            if (f.cut.left != 0 || f.cut.top != 0 || f.cut.right != 0 || f.cut.bottom != 0)
+                c.frames.back().insert(c.frames.back().end(), {f.cut.left, f.cut.top, f.cut.right, f.cut.bottom});
+        }
         out.push_back(c);
     }
     std::sort(out.begin(), out.end());
@@ -72,6 +76,13 @@ std::vector<ParseCase> parse_cases() {
         {"CLIP with two numbers", "BEGINANIM\nNAME a\nCLIP 10 20\nENDANIM\n", {{"a", 0, {{10, 20, 0, 0, 0}}}}},
         {"CLIP numbers stop at the first misfit", "BEGINANIM\nNAME a\nCLIP 1.5e1 -2 abc 3x .25 99 100\nENDANIM\n",
          {{"a", 0, {{15, -2, 0, 3, 0.25f}}}}},
+        {"a painted part becomes the cut from each edge", "BEGINANIM\nNAME a\nCLIP 10 20 30 40 0.1 12 25 20 30\nENDANIM\n",
+         {{"a", 0, {{10, 20, 30, 40, 0.1f, 2, 5, 8, 5}}}}},
+        {"a clear frame's part has no size", "BEGINANIM\nNAME a\nCLIP 0 0 8 8 0.1 3 3 0 0\nENDANIM\n",
+         {{"a", 0, {{0, 0, 8, 8, 0.1f, 3, 3, 5, 5}}}}},
+        {"a part outside the frame, cut short or with a misfit word is ignored",
+         "BEGINANIM\nNAME a\nCLIP 0 0 8 8 0.1 4 4 8 8\nCLIP 0 0 8 8 0.1 1 1 4\nCLIP 0 0 8 8 0.1 1 1 4 4x\nCLIP 0 0 8 8 0.1 -1 0 4 4\nENDANIM\n",
+         {{"a", 0, {{0, 0, 8, 8, 0.1f}, {0, 0, 8, 8, 0.1f}, {0, 0, 8, 8, 0.1f}, {0, 0, 8, 8, 0.1f}}}}},
         {"hex, inf and nan are no numbers", "BEGINANIM\nNAME a\nCLIP 0x10 inf nan +7. 2e\nENDANIM\n",
          {{"a", 0, {{0, 0, 0, 7, 2}}}}},
         {"words that begin with a keyword are not keywords",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@ const std::string TEXTURES = VW_SOURCE_DIR "/assets/textures/";
 
 struct Frame {
     float x, y, w, h, duration;
+    bool has_part;
+    float px, py, pw, ph;  // the painted part, when the line gives one
 };
 struct Clip {
     bool loop = false;
@@ -37,8 +40,9 @@ AnimSet fail(AnimSet& set, const std::string& why) {
     return set;
 }
 
-// Strict reading: every line is a known keyword in its place, a CLIP has exactly five numbers,
-// every clip has a name of its own and is closed, and no name repeats.
+// Strict reading: every line is a known keyword in its place, a CLIP has exactly five numbers
+// or five and the four of its painted part, every clip has a name of its own and is closed,
+// and no name repeats.
 AnimSet read_anm(const std::string& path) {
     AnimSet set;
     std::ifstream f(path, std::ios::binary);
@@ -66,10 +70,13 @@ AnimSet read_anm(const std::string& path) {
         } else if (word == "LOOP") {
             clip.loop = true;
         } else if (word == "CLIP") {
-            Frame fr;
+            Frame fr = {};
             std::string extra;
-            if (!(in >> fr.x >> fr.y >> fr.w >> fr.h >> fr.duration) || (in >> extra))
+            if (!(in >> fr.x >> fr.y >> fr.w >> fr.h >> fr.duration))
                 return fail(set, "CLIP needs five numbers" + where);
+            fr.has_part = (bool)(in >> fr.px);
+            if (fr.has_part && (!(in >> fr.py >> fr.pw >> fr.ph) || (in >> extra)))
+                return fail(set, "CLIP needs five numbers, or nine with its painted part" + where);
             clip.frames.push_back(fr);
         } else if (word == "ENDANIM") {
             if (name.empty()) return fail(set, "clip without NAME" + where);
@@ -154,6 +161,40 @@ std::vector<std::string> check_set(const std::string& stem, const std::vector<Ne
         for (const Frame& f : clip.frames)
             if (f.x < 0 || f.y < 0 || f.w <= 0 || f.h <= 0 || f.x + f.w > w || f.y + f.h > h)
                 faults.push_back(stem + ": a frame of " + name + " lies outside the " + std::to_string(w) + " x " + std::to_string(h) + " sheet");
+    if (!faults.empty()) return faults;
+
+    // The painted part of every frame is exactly what holds a texel that is not clear: the game
+    // draws only that part, so a part too small would cut the picture.
+    std::ifstream file(TEXTURES + stem + ".png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int sw, sh, channels;
+    unsigned char* px = stbi_load_from_memory((const uint8_t*)bytes.data(), (int)bytes.size(), &sw, &sh, &channels, 4);
+    if (!px) return {stem + ".png: cannot decode"};
+    int k = w / sw;  // the sheet is stored at its art size, k reported pixels a texel
+    for (const auto& [name, clip] : set.clips)
+        for (const Frame& f : clip.frames) {
+            int left = (int)f.w, top = (int)f.h, right = -1, bottom = -1;
+            for (int y = 0; y < (int)f.h; y++)
+                for (int x = 0; x < (int)f.w; x++) {
+                    int tx = ((int)f.x + x) / k, ty = ((int)f.y + y) / k;
+                    if (px[((size_t)ty * sw + tx) * 4 + 3] == 0) continue;
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            Frame want = f;
+            if (right < 0) want.pw = want.ph = 0, want.px = f.x, want.py = f.y;
+            else want.px = f.x + (float)left, want.py = f.y + (float)top, want.pw = (float)(right - left + 1), want.ph = (float)(bottom - top + 1);
+            bool whole = want.px == f.x && want.py == f.y && want.pw == f.w && want.ph == f.h;
+            Frame got = f;
+            if (!got.has_part) got.px = f.x, got.py = f.y, got.pw = f.w, got.ph = f.h;
+            if (got.px != want.px || got.py != want.py || got.pw != want.pw || got.ph != want.ph)
+                faults.push_back(stem + ": a frame of " + name + " gives its painted part as " + std::to_string((int)got.px) + " " +
+                                 std::to_string((int)got.py) + " " + std::to_string((int)got.pw) + " " + std::to_string((int)got.ph) +
+                                 ", the texels say " + std::to_string((int)want.px) + " " + std::to_string((int)want.py) + " " +
+                                 std::to_string((int)want.pw) + " " + std::to_string((int)want.ph));
+            else if (whole && f.has_part)
+                faults.push_back(stem + ": a frame of " + name + " repeats itself as its painted part");
+        }
+    stbi_image_free(px);
     return faults;
 }
 
@@ -173,6 +214,8 @@ TEST(ArtgenAnm, StrictReaderRejectsMalformedSets) {
     } cases[] = {
         {"BEGINANIM\nNAME idle\nLOOP\nCLIP 0 0 8 8 0.1\nENDANIM\n", true},
         {"BEGINANIM\nNAME idle\nCLIP 0 0 8 8\nENDANIM\n", false},     // four numbers
+        {"BEGINANIM\nNAME idle\nCLIP 0 0 8 8 0.1 1 1 4\nENDANIM\n", false},  // a part of three
+        {"BEGINANIM\nNAME idle\nCLIP 0 0 8 8 0.1 1 1 4 4\nENDANIM\n", true},
         {"BEGINANIM\nCLIP 0 0 8 8 0.1\nENDANIM\n", false},           // no name
         {"BEGINANIM\nNAME idle\nCLIP 0 0 8 8 0.1\n", false},         // never closed
         {"BEGINANIM\nNAME idle\nCLIPS 0 0 8 8 0.1\nENDANIM\n", false},  // not a keyword

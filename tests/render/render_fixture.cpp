@@ -133,3 +133,21 @@ uint8_t* RenderTest::read_font_file(uint64_t* size) {
     fclose(f);
     return bytes;
 }
+
+int RenderTest::differing_pixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += !(a[i] == b[i]);
+    return n;
+}
+
+int RenderTest::differing_neighbours(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+    auto differs = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && !(a[y * W + x] == b[y * W + x]); };
+    int n = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            if (!differs(x, y)) continue;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) n += (dx || dy) && differs(x + dx, y + dy);
+        }
+    return n;
+}

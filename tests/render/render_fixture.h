@@ -44,6 +44,10 @@ class RenderTest : public ::testing::Test {
     static Box painted_box(const std::vector<Pixel>& frame);  // bounding box of non-black pixels
     static int painted_count(const std::vector<Pixel>& frame);
     static void clear_frame();
+    // Pixels that differ between two frames, and those of them with a differing pixel beside
+    // them (of the eight around): a last-bit rounding moves a lone pixel, a fault whole runs.
+    static int differing_pixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b);
+    static int differing_neighbours(const std::vector<Pixel>& a, const std::vector<Pixel>& b);
 
     // An RGBA texture with nearest filtering, filled from texel(x, y); freed at suite end.
     static Texture__Type* make_texture(int w, int h, const std::function<Pixel(int, int)>& texel);

@@ -430,26 +430,6 @@ Pixel busy_texel(int x, int y, bool clear) {
     return p;
 }
 
-int differing_pixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.size(); i++) n += !(a[i] == b[i]);
-    return n;
-}
-
-// Differing pixels with a differing pixel beside them (of the eight around).
-int differing_neighbours(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
-    const int W = RenderTest::W, H = RenderTest::H;
-    auto differs = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && !(a[y * W + x] == b[y * W + x]); };
-    int n = 0;
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            if (!differs(x, y)) continue;
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dx = -1; dx <= 1; dx++) n += (dx || dy) && differs(x + dx, y + dy);
-        }
-    return n;
-}
-
 // Every tile of a type in one blended batch, over the whole field: the tiles as they were
 // drawn before the window and the sheets' opacity were looked at.
 void draw_every_tile_blended() {
@@ -549,18 +529,41 @@ TEST_F(FieldDraw, TilesDrawTheSamePixelsAsBlendedBatchesOfEveryTile) {
     compare("see-through grass");
 }
 
-TEST_F(FieldDraw, SpritesInRunsDrawTheSamePixelsAsOneDrawEachInFewerDraws) {
-    // Every sheet busy and partly see-through, one 100 x 90 frame under every clip name.
+// A sprite is one quad whether it goes out alone or in a run; with its frame's painted part
+// given, the clear margin is cut off and the rest must land on the same pixels.
+struct SpriteSheets {
+    const char* what;
+    const char* part;  // the painted part on every CLIP line, or nothing
+    bool clear_outside_part;
+};
+
+class FieldDrawSprites : public FieldDraw, public ::testing::WithParamInterface<SpriteSheets> {};
+
+INSTANTIATE_TEST_SUITE_P(Frames, FieldDrawSprites,
+                         ::testing::Values(SpriteSheets{"whole frames", "", false},
+                                           SpriteSheets{"frames with their painted part", " 20 10 61 70", true}),
+                         [](const ::testing::TestParamInfo<SpriteSheets>& info) { return info.index == 0 ? "Whole" : "PaintedPart"; });
+
+TEST_P(FieldDrawSprites, InRunsDrawTheSamePixelsAsOneDrawEachOfTheWholeFrameInFewerDraws) {
+    // Every sheet busy and partly see-through, one 100 x 90 frame under every clip name; with a
+    // painted part, everything of the frame outside it is clear.
+    const SpriteSheets sheets = GetParam();
+    std::string frame_line = std::string("CLIP 8 4 100 90 1") + sheets.part + "\n";
     std::string clips;
-    for (const char* name : {"idle", "move", "dead", "hurt"}) clips += std::string("BEGINANIM\nNAME ") + name + "\nLOOP\nCLIP 8 4 100 90 1\nENDANIM\n";
-    for (int s = 0; s < 9; s++) clips += "BEGINANIM\nNAME phase" + std::to_string(s) + "_idle\nLOOP\nCLIP 8 4 100 90 1\nENDANIM\n";
+    for (const char* name : {"idle", "move", "dead", "hurt"}) clips += std::string("BEGINANIM\nNAME ") + name + "\nLOOP\n" + frame_line + "ENDANIM\n";
+    for (int s = 0; s < 9; s++) clips += "BEGINANIM\nNAME phase" + std::to_string(s) + "_idle\nLOOP\n" + frame_line + "ENDANIM\n";
+    auto texel = [&sheets](int x, int y, int salt) {
+        Pixel p = busy_texel(x + salt, y, true);
+        if (sheets.clear_outside_part && (x < 20 || x >= 81 || y < 10 || y >= 80)) p.a = 0;
+        return p;
+    };
     for (int32_t kind = 1; kind < ENTITY_COUNT; kind++) {
         const EntityType& row = entity_type_table[kind];
         install_anim_set(row.anim_path, clips);
         if (kind != ENTITY_HOME_TREE)
-            cache_texture(row.texture_path, 128, 128, [kind](int x, int y) { return busy_texel(x + 31 * kind, y, true); });
+            cache_texture(row.texture_path, 128, 128, [&texel, kind](int x, int y) { return texel(x, y, 31 * kind); });
     }
-    cache_texture("entity/home_tree.png", 1700, 384, [](int x, int y) { return busy_texel(x, y, true); });
+    cache_texture("entity/home_tree.png", 1700, 384, [&texel](int x, int y) { return x < 128 ? texel(x, y, 0) : busy_texel(x, y, true); });
     game_assets.shadow_texture = cache_texture("shadow.png", 64, 64, [](int x, int y) { return busy_texel(x, y, true); });
     // The fixture planted the tree on the sets just replaced: plant it again on the new ones.
     Vec2 tree_at = entity_get(home_tree)->position;
@@ -611,9 +614,9 @@ TEST_F(FieldDraw, SpritesInRunsDrawTheSamePixelsAsOneDrawEachInFewerDraws) {
         // boundary or an edge lying that close to a pixel centre. On these busy pictures that
         // is a lone pixel now and then (one in each view here); a wrong order, tint, scale or
         // plate would change whole sprites.
-        EXPECT_LE(differing_pixels(plain, runs), 3) << v.what;
-        EXPECT_EQ(differing_neighbours(plain, runs), 0) << v.what;
-        EXPECT_GT(painted_count(runs), W * H / 4) << v.what;
+        EXPECT_LE(differing_pixels(plain, runs), 3) << v.what << ", " << sheets.what;
+        EXPECT_EQ(differing_neighbours(plain, runs), 0) << v.what << ", " << sheets.what;
+        EXPECT_GT(painted_count(runs), sheets.clear_outside_part ? W * H / 8 : W * H / 4) << v.what;
         // The 30 grunts in rows are a handful of runs.
         EXPECT_EQ(plain_draws, 1u + 91u + 1u) << v.what;  // shadows, sprites, plate
         EXPECT_LT(run_draws, plain_draws - 20) << v.what;

@@ -23,7 +23,18 @@ SheetFrame sheet_add_frame(Sheet& sheet, const Image& art, int scale, float dura
         sheet.shelf_x = 0;
         sheet.shelf_h = 0;
     }
-    SheetFrame f{sheet.shelf_x, sheet.shelf_y, w, h, duration};
+    SheetFrame f{sheet.shelf_x, sheet.shelf_y, w, h, duration, sheet.shelf_x, sheet.shelf_y, 0, 0};
+    int left = art.w, top = art.h, right = -1, bottom = -1;
+    for (int y = 0; y < art.h; y++)
+        for (int x = 0; x < art.w; x++)
+            if (art.px[(size_t)y * art.w + x].a != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right >= 0) {
+        f.px = f.x + left * scale, f.py = f.y + top * scale;
+        f.pw = (right - left + 1) * scale, f.ph = (bottom - top + 1) * scale;
+    }
     if (f.y + h > sheet.image.h) {
         Image grown = image_make(sheet.width, f.y + h);
         std::copy(sheet.image.px.begin(), sheet.image.px.end(), grown.px.begin());
@@ -56,8 +67,13 @@ std::string anm_text(const std::vector<SheetClip>& clips) {
         out += "    NAME " + c.name + "\n";
         if (c.loop) out += "    LOOP\n";
         for (const SheetFrame& f : c.frames) {
-            std::snprintf(line, sizeof line, "    CLIP %d %d %d %d %.4g\n", f.x, f.y, f.w, f.h, f.duration);
+            std::snprintf(line, sizeof line, "    CLIP %d %d %d %d %.4g", f.x, f.y, f.w, f.h, f.duration);
             out += line;
+            if (f.px != f.x || f.py != f.y || f.pw != f.w || f.ph != f.h) {
+                std::snprintf(line, sizeof line, " %d %d %d %d", f.px, f.py, f.pw, f.ph);
+                out += line;
+            }
+            out += "\n";
         }
         out += "ENDANIM\n";
     }

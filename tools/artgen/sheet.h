@@ -10,6 +10,9 @@
 struct SheetFrame {
     int x, y, w, h;  // texture pixels
     float duration;  // seconds
+    // The painted part: the smallest rectangle holding every texel that is not clear. The game
+    // draws only this part, which gives the same pixels with fewer fragments.
+    int px, py, pw, ph;
 };
 
 struct SheetClip {
@@ -37,5 +40,6 @@ void sheet_add_clip_timed(Sheet& sheet, const std::string& name, bool loop, cons
                           int scale, const std::vector<float>& durations);
 // Writes <root>/textures/<stem>.png and, when the sheet has clips, <stem>.anm.
 void sheet_save(const Sheet& sheet, const std::string& root, const std::string& stem);
-// The .anm text for a list of clips.
+// The .anm text for a list of clips. A frame whose painted part is smaller than the frame
+// carries the part as four more numbers on its CLIP line.
 std::string anm_text(const std::vector<SheetClip>& clips);
