@@ -88,6 +88,17 @@ void window_fill() {
     flush_batch();
 }
 
+void tiny_draws() {
+    clear_field();
+    use_screen_space();
+    const Color white = {1, 1, 1, 1};
+    for (int i = 0; i < 60; i++) {
+        begin_batch(&fill_texture);
+        batch_texture_ex(10.0f + i, 10.0f, 1.0f / fill_texture.width, 1.0f / fill_texture.height, 0.0f, nullptr, nullptr, &white);
+        flush_batch();
+    }
+}
+
 void hud_only() {
     clear_field();
     use_screen_space();
@@ -109,6 +120,7 @@ const Layer LAYERS[] = {
     {"particles", field_layer<particles_draw>},
     {"border", field_layer<draw_field_border>},
     {"HUD", hud_only},
+    {"60 one-pixel draws", tiny_draws},
     {"the whole frame", whole_frame},
 };
 

@@ -150,31 +150,87 @@ void batch_texture_ex(float x, float y, float scale_x, float scale_y, float angl
                    place(r, b, q.u_right, q.v_bottom), place(l, b, q.u_left, q.v_bottom));
 }
 
+// The quad of batch_texture_ex about the source's centre, placed by (x, y) and the matrix A,
+// with its texture mapping. Parts of it are cut along local lines measured in units from its
+// left and top edges; a line goes through the same expressions wherever it is used, so parts
+// sharing an edge share its corners to the bit and tile the quad without gap or overlap.
+struct PlacedQuad {
+    QuadGeometry q;
+    float x, y, a00, a01, a10, a11;
+    float du, dv;  // texture coordinates per unit
+};
+
+static PlacedQuad placed_quad(const Rect* source, float x, float y, float scale_x, float scale_y, float angle) {
+    PlacedQuad p;
+    p.q = quad_geometry(renderer.current_texture, source);
+    float c = cosf(angle), s = sinf(angle);
+    p.x = x, p.y = y;
+    p.a00 = scale_x * c, p.a01 = -scale_x * s;
+    p.a10 = scale_y * s, p.a11 = scale_y * c;
+    p.du = (p.q.u_right - p.q.u_left) / p.q.w, p.dv = (p.q.v_bottom - p.q.v_top) / p.q.h;
+    return p;
+}
+
+// A line at `from_left` units from the left edge, as a local x and a texture u; a line given
+// from the right edge (from_right) is measured from there, so a zero cut is the edge itself.
+static void line_x(const PlacedQuad& p, float from_left, float from_right, bool right, float* lx, float* u) {
+    float l = -p.q.w * 0.5f;
+    if (!right) *lx = l + from_left, *u = p.q.u_left + p.du * from_left;
+    else *lx = (l + p.q.w) - from_right, *u = p.q.u_right - p.du * from_right;
+}
+static void line_y(const PlacedQuad& p, float from_top, float from_bottom, bool bottom, float* ly, float* v) {
+    float t = -p.q.h * 0.5f;
+    if (!bottom) *ly = t + from_top, *v = p.q.v_top + p.dv * from_top;
+    else *ly = (t + p.q.h) - from_bottom, *v = p.q.v_bottom - p.dv * from_bottom;
+}
+
+// Appends the part between two vertical and two horizontal lines (local x, u; local y, v).
+static void push_part(const PlacedQuad& p, float lx0, float u0, float lx1, float u1, float ly0, float v0, float ly1, float v1,
+                      const Color* colour) {
+    auto place = [&](float lx, float ly, float u, float v) {
+        return vertex(p.x + p.a00 * lx + p.a01 * ly, p.y + p.a10 * lx + p.a11 * ly, u, v, colour);
+    };
+    push_triangles(place(lx0, ly0, u0, v0), place(lx1, ly0, u1, v0), place(lx1, ly1, u1, v1), place(lx0, ly1, u0, v1));
+}
+
+// The mapping runs from the first texel's centre to the last one's, so a painted texel reaches
+// up to half a unit into the clear texels beside it: a clear stretch is cut a unit short.
+static float clear_cut(float clear) { return fmaxf(0.0f, clear - 1); }
+
 void batch_texture_cut(float x, float y, float scale_x, float scale_y, float angle, const Rect* source,
                        const Insets* cut, const Color* colour) {
     assert(colour && cut);
     if (!renderer.current_texture) return;
-    QuadGeometry q = quad_geometry(renderer.current_texture, source);
+    PlacedQuad p = placed_quad(source, x, y, scale_x, scale_y, angle);
     // A part with no size holds no texel that is not clear: nothing to draw.
-    if (cut->left + cut->right >= q.w || cut->top + cut->bottom >= q.h) return;
-    float c = cosf(angle), s = sinf(angle);
-    float a00 = scale_x * c, a01 = -scale_x * s;
-    float a10 = scale_y * s, a11 = scale_y * c;
-    // The whole quad's corners as batch_texture_ex places them, then moved in by the cut; the
-    // texture coordinates move along the whole quad's own mapping, so every remaining pixel
-    // samples the texel it would have.
-    // That mapping runs from the first texel's centre to the last one's, so a painted texel
-    // reaches up to half a unit into the margin beside it: a unit of each margin stays.
-    float cut_left = fmaxf(0.0f, cut->left - 1), cut_right = fmaxf(0.0f, cut->right - 1);
-    float cut_top = fmaxf(0.0f, cut->top - 1), cut_bottom = fmaxf(0.0f, cut->bottom - 1);
-    float l = -q.w * 0.5f, t = -q.h * 0.5f, r = l + q.w, b = t + q.h;
-    float du = (q.u_right - q.u_left) / q.w, dv = (q.v_bottom - q.v_top) / q.h;
-    float u_left = q.u_left + du * cut_left, u_right = q.u_right - du * cut_right;
-    float v_top = q.v_top + dv * cut_top, v_bottom = q.v_bottom - dv * cut_bottom;
-    l += cut_left, r -= cut_right, t += cut_top, b -= cut_bottom;
-    auto place = [&](float lx, float ly, float u, float v) {
-        return vertex(x + a00 * lx + a01 * ly, y + a10 * lx + a11 * ly, u, v, colour);
-    };
-    push_triangles(place(l, t, u_left, v_top), place(r, t, u_right, v_top), place(r, b, u_right, v_bottom),
-                   place(l, b, u_left, v_bottom));
+    if (cut->left + cut->right >= p.q.w || cut->top + cut->bottom >= p.q.h) return;
+    float l, r, t, b, u_l, u_r, v_t, v_b;
+    line_x(p, clear_cut(cut->left), 0, false, &l, &u_l);
+    line_x(p, 0, clear_cut(cut->right), true, &r, &u_r);
+    line_y(p, clear_cut(cut->top), 0, false, &t, &v_t);
+    line_y(p, 0, clear_cut(cut->bottom), true, &b, &v_b);
+    push_part(p, l, u_l, r, u_r, t, v_t, b, v_b, colour);
+}
+
+void batch_texture_ring(float x, float y, float scale_x, float scale_y, float angle, const Rect* source,
+                        const Insets* cut, const Rect* hole, const Color* colour) {
+    assert(colour && cut && hole);
+    if (!renderer.current_texture) return;
+    PlacedQuad p = placed_quad(source, x, y, scale_x, scale_y, angle);
+    if (cut->left + cut->right >= p.q.w || cut->top + cut->bottom >= p.q.h) return;
+    // Four lines each way: the outer cut and the hole's edges, the hole a unit smaller on every
+    // side. The eight cells round the hole tile the ring, every shared edge on the same lines.
+    float xs[4], us[4], ys[4], vs[4];
+    line_x(p, clear_cut(cut->left), 0, false, &xs[0], &us[0]);
+    line_x(p, hole->x + 1, 0, false, &xs[1], &us[1]);
+    line_x(p, 0, p.q.w - (hole->x + hole->w) + 1, true, &xs[2], &us[2]);
+    line_x(p, 0, clear_cut(cut->right), true, &xs[3], &us[3]);
+    line_y(p, clear_cut(cut->top), 0, false, &ys[0], &vs[0]);
+    line_y(p, hole->y + 1, 0, false, &ys[1], &vs[1]);
+    line_y(p, 0, p.q.h - (hole->y + hole->h) + 1, true, &ys[2], &vs[2]);
+    line_y(p, 0, clear_cut(cut->bottom), true, &ys[3], &vs[3]);
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+            if (row != 1 || col != 1)
+                push_part(p, xs[col], us[col], xs[col + 1], us[col + 1], ys[row], vs[row], ys[row + 1], vs[row + 1], colour);
 }

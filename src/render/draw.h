@@ -38,3 +38,7 @@ void batch_texture_ex(float x, float y, float scale_x, float scale_y, float angl
 // For clear margins, which then cost no fragments. A zero cut is batch_texture_ex's quad.
 void batch_texture_cut(float x, float y, float scale_x, float scale_y, float angle, const Rect* source,
                        const Insets* cut, const Color* colour);
+// The same with a clear hole as well (a rectangle of the source, in its pixels from its
+// top-left corner): the ring round the hole goes out as eight quads that tile it.
+void batch_texture_ring(float x, float y, float scale_x, float scale_y, float angle, const Rect* source,
+                        const Insets* cut, const Rect* hole, const Color* colour);

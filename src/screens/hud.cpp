@@ -46,6 +46,10 @@ static const Color TOOLTIP_TINT = {0, 0, 0, 0.8f};
 static const float SLOT_ICON_LEFT = 128.0f, SLOT_ICON_TOP = 384.0f, SLOT_GREYED_TOP = 512.0f;
 static const Rect LOCKED_ICON = {0, 384, 128, 128};
 static const Rect SLOT_FRAME = {256, 0, 256, 256};
+// The frame's picture is a ring: clear 40 pixels in from every edge and in the middle, where
+// the slot shows through. Only the ring is drawn (a quarter of the cell's fragments).
+static const Insets SLOT_FRAME_CLEAR_EDGES = {40, 40, 40, 40};
+static const Rect SLOT_FRAME_CLEAR_MIDDLE = {68, 68, 120, 120};
 static const HudCell PAUSE_CELL = {1792, 0};
 static const float SPEED_CELL_LEFT = 1280.0f, SPEED_CELL_TOP = 256.0f, SPEED_CELL_STEP = 128.0f;  // 1x, 2x, 3x side by side
 enum { SPEED_CELLS = 3 };
@@ -172,6 +176,12 @@ static void draw_slot_price(int32_t i, Vec2 centre) {
     price.free();
 }
 
+void draw_slot_frame(Texture__Type* hud, float x, float y, float scale, float angle, const Color* tint) {
+    begin_batch(hud);
+    batch_texture_ring(x, y, scale, scale, angle, &SLOT_FRAME, &SLOT_FRAME_CLEAR_EDGES, &SLOT_FRAME_CLEAR_MIDDLE, tint);
+    flush_batch();
+}
+
 void draw_shop_bar() {
     Texture__Type* hud = hud_texture();
     float s = s_scale();
@@ -183,7 +193,7 @@ void draw_shop_bar() {
         draw_texture_ex(hud, c.x, c.y, s, s, 0.0f, nullptr, &icon, &WHITE);
         // Each slot's frame is turned a further quarter: the bar does not look stamped.
         float angle = (float)((90 * i) % 360) * PI / 180.0f;
-        draw_texture_ex(hud, c.x, c.y, s, s, angle, nullptr, &SLOT_FRAME, i == game.selected_tool ? &YELLOW : &BLACK);
+        draw_slot_frame(hud, c.x, c.y, s, angle, i == game.selected_tool ? &YELLOW : &BLACK);
         draw_slot_price(i, c);
         if (!slot_locked(i) && game.money < tool_table[i].cost) {  // not affordable: a cross in the corner besides the grey
             float a = a_scale();

@@ -14,6 +14,10 @@
 void hud_draw();           // placement marker (world space), then everything in window pixels
 void draw_shop_bar();      // nine slots: backing, icon (normal, greyed or locked), turned frame, price
 void draw_shop_tooltip();  // the hovered slot's name, cost and description in a nine-piece frame
+// A slot's frame, centred on (x, y), at the scale and turn given, tinted: the ring of its
+// "hud.png" cell only, since the rest of the cell is clear.
+struct Texture__Type;
+void draw_slot_frame(Texture__Type* hud, float x, float y, float scale, float angle, const Color* tint);
 
 // ---- layout (shared with the tests) ----
 

@@ -2,6 +2,7 @@
 // take the clicks, icons show locked, greyed and normal looks with prices only where they
 // belong, the tooltip's box follows its lines, the pause button lights where it clicks, and
 // the next wave's row fits its band for every wave a game is likely to reach.
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "screens/test_field_fixture.h"
 #include "screens/field_marks.h"
+#include "render/draw.h"
 #include "screens/hud.h"
 #include "support/gl_window.h"
 
@@ -556,3 +558,61 @@ TEST_F(GardenPictures, ThePlantPanelAndTheNoCuesAtTheSmallestWindow) {
     App.window_width = saved_w;
     App.window_height = saved_h;
 }
+
+namespace {
+
+// The slot frame drawn as its ring over the real "hud.png": the same pixels as the whole cell,
+// at every quarter turn and at the interface sizes, but for a lone pixel where the two quads'
+// roundings put a texel boundary either side of a pixel centre. A ring cut into its picture,
+// a seam drawn twice or a gap would change lines of pixels.
+// Minified (the 150 % interface size draws the 256-pixel cell at 0.75), the rounding can put a
+// texel boundary that close to a whole row or column of pixel centres; then that line takes
+// the texel beside it. Anything else that differs is a fault.
+class SlotFrame : public RenderTest {
+  protected:
+    static bool lone_pixels_or_one_line(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+        if (differing_pixels(a, b) <= 3 && differing_neighbours(a, b) == 0) return true;
+        int row = -1, column = -1;
+        bool one_row = true, one_column = true;
+        for (int i = 0; i < W * H; i++) {
+            if (a[i] == b[i]) continue;
+            if (row == -1) row = i / W, column = i % W;
+            one_row = one_row && i / W == row;
+            one_column = one_column && i % W == column;
+        }
+        return one_row || one_column;
+    }
+};
+
+TEST_F(SlotFrame, TheRingDrawsTheSamePixelsAsTheWholeCell) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* png = stbi_load(VW_SOURCE_DIR "/assets/textures/hud.png", &w, &h, &channels, 4);
+    ASSERT_NE(png, nullptr);
+    std::vector<Pixel> pixels((size_t)w * h);
+    memcpy(pixels.data(), png, pixels.size() * 4);
+    stbi_image_free(png);
+    Texture__Type* hud = make_texture(1, 1, [](int, int) { return Pixel{}; });
+    upload_texture(hud, w, h, pixels);
+    const Rect cell = {256, 0, 256, 256};
+    const Color tints[] = {{0, 0, 0, 1}, {1, 1, 0, 1}};
+    for (float scale : {0.5f, 0.625f, 0.75f, 1.0f})
+        for (int turn = 0; turn < 4; turn++) {
+            float angle = (float)((90 * turn) % 360) * 3.14159265358979f / 180.0f;
+            const Color& tint = tints[turn % 2];
+            // Backed by grey, as the slot's backing is, so a clear texel drawn shows nothing.
+            clear_frame();
+            const Color grey = {0.4f, 0.4f, 0.4f, 1};
+            draw_rect(0, 0, (float)W, (float)H, &grey);
+            draw_texture_ex(hud, 200.3f + 7 * turn, 170.6f, scale, scale, angle, nullptr, &cell, &tint);
+            std::vector<Pixel> whole = read_frame();
+            clear_frame();
+            draw_rect(0, 0, (float)W, (float)H, &grey);
+            draw_slot_frame(hud, 200.3f + 7 * turn, 170.6f, scale, angle, &tint);
+            std::vector<Pixel> ring = read_frame();
+            EXPECT_GT(differing_pixels(whole, std::vector<Pixel>(whole.size(), whole[0])), 1000) << "the frame shows";
+            EXPECT_TRUE(lone_pixels_or_one_line(whole, ring)) << "scale " << scale << ", turn " << turn << ": "
+                                                             << differing_pixels(whole, ring) << " pixels differ";
+        }
+}
+
+}  // namespace
