@@ -466,9 +466,10 @@ void print_summary(FILE* out) {
     for (const Row& r : rows) {
         if (r.f == &fill || !r.f->measured) continue;
         const SceneFigures& f = *r.f;
-        fprintf(out, "  %s: busy mean %.1fx the fill's, busy worst %.1fx the fill's worst; processor %.2f window fills\n",
+        fprintf(out, "  %s: busy mean %.1fx the fill's, busy worst %.1fx the fill's worst; processor %.2f window fills "
+                     "a second, %.2f a pass\n",
                 r.name, ratio(f.busy_ms_mean, fill.busy_ms_mean), ratio(f.busy_ms_worst, fill.busy_ms_worst),
-                ratio(f.cpu_share, fill.cpu_share));
+                ratio(f.cpu_share, fill.cpu_share), ratio(f.cpu_ms, fill.cpu_ms));
         fprintf(out, "    alive, mean / peak: entities %.0f / %u (enemies %.0f / %u), particles %.0f / %u, splats %.0f / %u\n",
                 f.entities.mean(f.passes), f.entities.peak, f.enemies.mean(f.passes), f.enemies.peak,
                 f.particles.mean(f.passes), f.particles.peak, f.splats.mean(f.passes), f.splats.peak);
