@@ -284,6 +284,9 @@ bool restore_run() {
     if (!saved_run_decode(bench.run.data(), bench.run.size(), why, sizeof why)) return false;
     active_screen = requested_screen = ScreenGame;
     game_screen.paused = false;  // it comes back paused, for a player to look first
+    // The scripted player was holding whatever it last bought; a watching player puts it down
+    // (a right click), so no placing preview or range circle follows the parked pointer.
+    game.selected_tool = -1;
     return true;
 }
 
