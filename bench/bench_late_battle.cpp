@@ -506,7 +506,8 @@ int main(int argc, char** argv) {
     // runs out of voices and says so) go nowhere.
     fflush(stdout);
     int figures_fd = dup(1);
-    std::ofstream figures("/proc/self/fd/" + std::to_string(figures_fd));
+    // Appending: opened afresh, a redirected standard output would be cut back to its start.
+    std::ofstream figures("/proc/self/fd/" + std::to_string(figures_fd), std::ios::app);
     if (FILE* quiet = freopen("/dev/null", "w", stdout)) (void)quiet;
     if (!reach_wave()) {
         FILE* out = fdopen(figures_fd, "w");
