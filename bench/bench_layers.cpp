@@ -105,6 +105,12 @@ void hud_only() {
     hud_draw();
 }
 
+void shop_bar_only() {
+    clear_field();
+    use_screen_space();
+    draw_shop_bar();
+}
+
 FrameScreenDrawFn game_screen_draw = nullptr;  // the game's own, saved at start
 void whole_frame() { game_screen_draw(); }
 
@@ -120,6 +126,7 @@ const Layer LAYERS[] = {
     {"particles", field_layer<particles_draw>},
     {"border", field_layer<draw_field_border>},
     {"HUD", hud_only},
+    {"the HUD's shop bar", shop_bar_only},
     {"60 one-pixel draws", tiny_draws},
     {"the whole frame", whole_frame},
 };
