@@ -12,7 +12,7 @@
 //
 // Two scenes: the garden at the starting camera of a new game on Normal, and the heavy battle
 // that bench_frame draws (600 enemies, 80 plants, 300 projectiles, 4096 particles and splats),
-// stepped a second and then frozen.
+// stepped a second in fixed steps and then frozen.
 //
 // Run from the repository root under the game's display:
 //   build/bin/bench_layers [frames a figure, default 240]
@@ -230,8 +230,9 @@ int main(int argc, char** argv) {
     report_scene(out, "garden at the starting camera", frames);
     fflush(out);
 
+    // A second of the battle in fixed steps, so every run freezes the same moment.
     heavy_battle_build(4096, 4096);
-    for (int i = 0; i < 60; i++) run_frame();
+    for (int i = 0; i < 60; i++) game_update(1.0f / 60.0f);
     report_scene(out, "heavy battle", frames);
     fflush(out);
 
