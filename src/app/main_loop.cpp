@@ -133,25 +133,43 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
 }
 
 // An idle menu shows the same picture pass after pass; without vertical sync (software GL)
-// repainting it costs a whole core, so an unchanged menu frame is drawn only twice a second.
-// The game screen always animates and is drawn every pass.
+// repainting it costs a whole core, so an unchanged menu frame is not drawn again. The game
+// screen always animates and is drawn every pass.
 uint64_t loop_menu_digest() {
     uint64_t pad = focus_digest() ^ (prompts_shown() ? 0x9e3779b97f4a7c15ull : 0);  // the focus frame, the prompts
     return (menu_frame_digest() * 1099511628211ull ^ frame_stats_digest(&frame_stats)) * 1099511628211ull ^ pad;
 }
 
+// The digest covers what the menu's pages show, but not every page keeps all of its state
+// in the records it hashes (a list scrolled by the wheel, say). What input changes there is
+// still drawn within half a second: until a frame has been drawn 30 passes after the last
+// event, an unchanged menu is drawn again every 30 passes. A menu nobody touches is drawn once
+// more after the last event and then left alone: a redraw twice a second was most of an idle
+// title page's processor time (each full frame is tens of milliseconds of software GL).
+enum { MAX_UNDRAWN_PASSES = 30 };
+
+void frame_gate_input(FrameGate* gate, bool events) {
+    if (events) {
+        gate->passes_since_input = 0;
+        gate->drawn_settled = false;
+    } else if (gate->passes_since_input < MAX_UNDRAWN_PASSES) {
+        gate->passes_since_input++;
+    }
+}
+
 bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden) {
-    enum { MAX_UNDRAWN_PASSES = 30 };
     if (screen != ScreenMenu || vsync) return true;
     // Coming back from the game, the window still shows a game frame whatever the digest says.
+    bool settling = !gate->drawn_settled && gate->passes_undrawn >= MAX_UNDRAWN_PASSES;
     bool needed = gate->redraw || gate->drawn_screen != ScreenMenu || menu_digest != gate->drawn_digest ||
-                  gate->passes_undrawn >= MAX_UNDRAWN_PASSES || hidden;
+                  settling || hidden;
     gate->drawn_digest = menu_digest;
     return needed;
 }
 
 void frame_gate_drawn(FrameGate* gate, ScreenId screen) {
     gate->passes_undrawn = 0;
+    gate->drawn_settled = gate->passes_since_input >= MAX_UNDRAWN_PASSES;
     gate->redraw = false;
     gate->drawn_screen = screen;
 }
@@ -185,11 +203,22 @@ uint32_t run_frame() {
         loop.frequency = SDL_GetPerformanceFrequency();
         loop.last_counter = SDL_GetPerformanceCounter();
     }
+    // The game's assets load once the first frame is on screen and before the first step, as
+    // if start-up had loaded them: their time is kept out of the steps' real time.
+    if (startup_rest_pending() && !(SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN)) {
+        startup_load_rest();
+        loop.last_counter = SDL_GetPerformanceCounter();
+    }
     uint64_t pass_start = SDL_GetPerformanceCounter();
     App.fullscreen = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_FULLSCREEN) != 0;
 
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle_event(e);
+    bool events = false;
+    while (SDL_PollEvent(&e)) {
+        handle_event(e);
+        events = true;
+    }
+    frame_gate_input(&loop.gate, events);
 
     uint32_t steps = run_due_steps(&loop.accumulator, dt, run_step);
 

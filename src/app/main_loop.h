@@ -24,6 +24,8 @@ uint64_t loop_menu_digest();
 struct FrameGate {
     uint64_t drawn_digest;  // menu_frame_digest of the last menu pass
     int32_t passes_undrawn; // passes since a frame was last drawn
+    int32_t passes_since_input;  // passes since one last drained a window event (input, focus, ...)
+    bool drawn_settled;     // the last frame drawn came 30 passes or more after the last event
     bool redraw;            // the window was exposed or resized: draw whatever the digest says
     ScreenId drawn_screen;  // screen of the last frame drawn
 };
@@ -32,9 +34,12 @@ struct Pacer {
     uint64_t deadline;  // counter value before which the next pass must not start; 0 at first
 };
 
+// Once a pass, after the events are drained: whether any came.
+void frame_gate_input(FrameGate* gate, bool events);
 // True when this pass must draw: always with vsync or off the menu; on the menu when its
 // digest changed, the window was exposed, the last frame was another screen's, the window is
-// still hidden, or 30 passes went undrawn.
+// still hidden, or 30 passes went undrawn while the last frame drawn was not yet settled (it
+// came within 30 passes of an event).
 bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden);
 void frame_gate_drawn(FrameGate* gate, ScreenId screen);
 // Counter ticks to sleep before the next pass, `period` ticks per display refresh.

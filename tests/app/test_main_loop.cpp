@@ -3,12 +3,15 @@
 // sleeps keep the average pass rate at the display's.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/frame_stats.h"
 #include "app/main_loop.h"
 
 namespace {
 // Runs one pass through the gate the way the loop does; true when it drew.
-bool pass(FrameGate* gate, ScreenId screen, uint64_t digest, bool vsync = false) {
+bool pass(FrameGate* gate, ScreenId screen, uint64_t digest, bool vsync = false, bool events = false) {
+    frame_gate_input(gate, events);
     if (!frame_gate_needed(gate, screen, vsync, digest, false)) {
         gate->passes_undrawn++;
         return false;
@@ -24,12 +27,41 @@ TEST(FrameGate, UnchangedMenuWaitsChangedMenuDraws) {
     int drawn = 0;
     for (int i = 0; i < 30; i++) drawn += pass(&gate, ScreenMenu, 7);
     EXPECT_EQ(drawn, 0) << "an idle menu is not drawn again";
-    EXPECT_TRUE(pass(&gate, ScreenMenu, 7)) << "but at least every 30 passes";
+    EXPECT_TRUE(pass(&gate, ScreenMenu, 7)) << "but once more, 30 passes after the last event";
     EXPECT_TRUE(pass(&gate, ScreenMenu, 8)) << "a change draws at once";
     EXPECT_FALSE(pass(&gate, ScreenMenu, 8));
     gate.redraw = true;  // exposed or resized
     EXPECT_TRUE(pass(&gate, ScreenMenu, 8));
     EXPECT_TRUE(pass(&gate, ScreenMenu, 8, true)) << "with vsync every pass draws";
+}
+
+// What the digest misses (state a page keeps outside the hashed records) can only follow an
+// event, so the half-second redraw runs until a frame has been drawn 30 passes after the last
+// one, and an untouched menu is then left alone for good.
+TEST(FrameGate, UnchangedMenuIsRedrawnOnlyUntilItSettlesAfterTheLastEvent) {
+    struct Case {
+        const char* name;
+        int event_at;       // pass with an event, or -1
+        int change_at;      // pass from which the digest is 8, or -1
+        int expected[4];    // passes that draw, -1 for none
+    };
+    // Pass 0 is the first frame; 200 passes in all, the digest otherwise 7.
+    const Case cases[] = {
+        {"untouched: once more, then never", -1, -1, {0, 31, -1, -1}},
+        {"an event after settling: at once (30 undrawn), then 31 later", 100, -1, {0, 31, 100, 131}},
+        {"a change drawn within 30 passes of an event settles 30 later", 40, 50, {0, 31, 50, 81}},
+        {"a change long after the last event settles at once", -1, 100, {0, 31, 100, -1}},
+    };
+    for (const Case& c : cases) {
+        FrameGate gate = {};
+        std::vector<int> drawn;
+        for (int i = 0; i < 200; i++)
+            if (pass(&gate, ScreenMenu, c.change_at >= 0 && i >= c.change_at ? 8 : 7, false, i == c.event_at)) drawn.push_back(i);
+        std::vector<int> expected;
+        for (int at : c.expected)
+            if (at >= 0) expected.push_back(at);
+        EXPECT_EQ(drawn, expected) << c.name;
+    }
 }
 
 TEST(FrameGate, ReturningFromTheGameDrawsEvenAnIdenticalMenu) {
