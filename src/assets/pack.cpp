@@ -3,6 +3,7 @@
 // later lookup can read outside the image.
 #include "assets/pack.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@ enum : uint64_t { PACK_HEADER_BYTES = 24, PACK_RECORD_FIXED_BYTES = 17 };  // NU
 bool pack_open_image(uint8_t* image, uint64_t size) {
     Pack.image = image;
     Pack.image_size = size;
+    Pack.image_mapped = false;  // a caller's image comes from malloc; load_pack_file says otherwise
     if (size < PACK_HEADER_BYTES || bytes_get_u32(image) != PACK_VERSION || bytes_get_u32(image + 4) != PACK_MAGIC) {
         printf("%s", pack_fail_line);
         return false;
@@ -72,15 +74,23 @@ static bool load_pack_file(const char* path) {
         return false;
     }
     uint64_t size = (uint64_t)st.st_size;
-    uint8_t* image = (uint8_t*)malloc(size ? size : 1);
+    // A buffer of its own with every page in place before the read: 11 MB of fresh heap
+    // faulted in page by page took twice as long as the read itself, on the way to the first
+    // frame. Where the mapping fails the heap serves.
+    void* mapped = size ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                        : MAP_FAILED;
+    uint8_t* image = mapped != MAP_FAILED ? (uint8_t*)mapped : (uint8_t*)malloc(size ? size : 1);
     bool ok = image && fread(image, 1, size, f) == size;
     fclose(f);
     if (!ok) {
-        free(image);
+        if (mapped != MAP_FAILED) munmap(mapped, size);
+        else free(image);
         printf("%s", pack_fail_line);
         return false;
     }
-    return pack_open_image(image, size);
+    bool opened = pack_open_image(image, size);
+    Pack.image_mapped = mapped != MAP_FAILED;  // the image is Pack's to release either way
+    return opened;
 }
 
 static bool path_is_directory(const char* path) {
@@ -137,7 +147,8 @@ bool pack_find(const char* relative_path, const uint8_t** bytes, uint64_t* size)
 }
 
 void free_pack() {
-    free(Pack.image);
+    if (Pack.image_mapped) munmap(Pack.image, Pack.image_size);
+    else free(Pack.image);
     free(Pack.entries);
     Pack = PackState{};
 }

@@ -32,6 +32,7 @@ enum AssetSource : int32_t {
 struct PackState {
     uint8_t* image;       // the whole file (owned until free_pack)
     uint64_t image_size;
+    bool image_mapped;    // image is a mapping of its own (load_pack), not from malloc
     PackEntry* entries;   // directory order
     uint64_t entry_count;
     bool loaded;          // header valid and every record inside the file
