@@ -18,7 +18,9 @@
 // so a slow battle frame shows as more steps a frame and fewer frames a second.
 // Start-up and memory are measured in child processes (a fresh process each, as a player
 // starts it): the bare program, and the game's own start-up up to its first visible frame,
-// then its resident memory on the title page and in a game.
+// then its resident memory on the title page and in a game. The idle menu too: the game left
+// on its title page with the menu open and the pointer still, its processor share beside the
+// bare program idling (see child_idle_reference for what idle means there).
 //
 // Run from the repository root (the game reads assets.npak from the working directory), under
 // the same display the game would use:
@@ -57,6 +59,7 @@
 #include "render/frame.h"
 #include "render/renderer.h"
 #include "screens/game_screen.h"
+#include "screens/menu.h"
 
 #include "heavy_battle.h"
 
@@ -64,6 +67,7 @@ namespace {
 
 const int FRAMES = 240;  // four seconds of passes per scene
 const int HZ = 60;
+const int CHILD_RUNS = 5;  // of each child figure, alternated so both see the same load on the machine
 
 // A benchmark has nobody to click a message box away: the message on standard error is enough.
 void no_box(const char*, const char*, SDL_Window*) {}
@@ -94,9 +98,15 @@ struct SceneFigures {
     double busy_ms_mean, busy_ms_worst;  // real time a pass works before its pacing sleep
     DrawCounts counts;    // of the scene's last frame
 };
+// A median with the smallest and largest of its runs beside it.
+struct Spread {
+    double median, low, high;
+};
 struct StartupFigures {
     double reference_ms, reference_mb;  // bare program: start to its cleared frame on screen
     double game_ms, title_mb, game_mb;  // the game: start to its first visible frame; memory
+    Spread reference_start, game_start; // the start-up times again, with their spread
+    Spread reference_idle, game_idle;   // processor share, all threads, idle on a still window
 };
 struct ExternalFigures {
     bool measured;
@@ -162,6 +172,78 @@ int child_game(double t0) {
     return 0;
 }
 
+// ---- child processes: the idle menu ----
+
+const double IDLE_SETTLE_SECONDS = 1.0;   // the first frames, the music starting, caches warming
+const double IDLE_MEASURE_SECONDS = 3.0;
+
+// Processor share of this process while `pass` runs over and over for the measured span.
+template <typename Pass> double idle_share(Pass pass) {
+    double settle_end = monotonic_seconds() + IDLE_SETTLE_SECONDS;
+    while (monotonic_seconds() < settle_end) pass();
+    double cpu0 = process_cpu_seconds(), wall0 = monotonic_seconds();
+    while (monotonic_seconds() < wall0 + IDLE_MEASURE_SECONDS) pass();
+    return (process_cpu_seconds() - cpu0) / (monotonic_seconds() - wall0);
+}
+
+// The bare program idling as honestly as a game window can: it must keep answering its
+// window, so it drains the event queue 60 times a second (sleeping in between, paced as the
+// game paces its passes) and presents a cleared frame only when the window asks for one
+// (exposed or resized). It runs no simulation and draws nothing else: whatever the game
+// spends beyond this is its own.
+int child_idle_reference() {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) return 1;
+    glewExperimental = GL_TRUE;
+    glewInit();
+    SDL_GL_SetSwapInterval(1);  // as the game asks; without vsync the pacing below keeps 60 Hz
+    glClearColor(0, 0, 0, 1);
+    bool asked = true;
+    Pacer pacer = {};
+    uint64_t frequency = SDL_GetPerformanceFrequency();
+    double share = idle_share([&] {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                asked = true;
+        if (asked) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            SDL_GL_SwapWindow(window);
+            asked = false;
+        }
+        uint64_t wait = pacer_wait(&pacer, SDL_GetPerformanceCounter(), frequency / HZ);
+        uint64_t wait_ns = wait * 1000000000ull / frequency;
+        timespec ts = {(time_t)(wait_ns / 1000000000ull), (long)(wait_ns % 1000000000ull)};
+        if (wait_ns > 0) nanosleep(&ts, nullptr);
+    });
+    printf("idle-bare %.5f\n", share);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+// The game on its title page with the menu open (as after the first key) and the pointer
+// resting where no button, link or toggle is: its own main loop, nothing else.
+int child_idle_game() {
+    fatal_error_box = no_box;
+    app_configure();
+    startup();
+    menu_skip_intro();
+    SDL_WarpMouseInWindow(App.window, 1100, 120);
+    double share = idle_share([] { run_frame(); });
+    printf("idle-game %.5f\n", share);
+    shutdown();
+    return 0;
+}
+
 // Runs this program again in the given role and reads its one line.
 std::string run_child(const char* role) {
     int pipe_ends[2];
@@ -195,10 +277,14 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+Spread spread(const std::vector<double>& v) {
+    if (v.empty()) return {};
+    return {median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+}
+
 void measure_startup() {
-    const int RUNS = 5;  // alternated, so both see the same load on the machine
     std::vector<double> ref_ms, ref_mb, game_ms, title_mb, game_mb;
-    for (int i = 0; i < RUNS; i++) {
+    for (int i = 0; i < CHILD_RUNS; i++) {
         double a = 0, b = 0, c = 0;
         if (sscanf(run_child("reference").c_str(), "reference %lf %lf", &a, &b) == 2) {
             ref_ms.push_back(a);
@@ -210,7 +296,14 @@ void measure_startup() {
             game_mb.push_back(c);
         }
     }
-    bench.startup = {median(ref_ms), median(ref_mb), median(game_ms), median(title_mb), median(game_mb)};
+    std::vector<double> ref_idle, game_idle;
+    for (int i = 0; i < CHILD_RUNS; i++) {
+        double share = 0;
+        if (sscanf(run_child("idle-bare").c_str(), "idle-bare %lf", &share) == 1) ref_idle.push_back(share);
+        if (sscanf(run_child("idle-game").c_str(), "idle-game %lf", &share) == 1) game_idle.push_back(share);
+    }
+    bench.startup = {median(ref_ms), median(ref_mb), median(game_ms), median(title_mb), median(game_mb),
+                     spread(ref_ms), spread(game_ms), spread(ref_idle), spread(game_idle)};
 }
 
 // ---- another build of the game, run as a player runs it ----
@@ -443,6 +536,14 @@ void print_summary(FILE* out) {
     fprintf(out, "\nFigures of this run, each beside its reference\n");
     fprintf(out, "  start to a visible window     game %6.0f ms    bare program %5.0f ms    ratio %.2f\n", s.game_ms,
            s.reference_ms, s.reference_ms > 0 ? s.game_ms / s.reference_ms : 0);
+    fprintf(out, "    spread over %d runs           game %4.0f-%.0f ms  bare program %.0f-%.0f ms\n", CHILD_RUNS,
+            s.game_start.low, s.game_start.high, s.reference_start.low, s.reference_start.high);
+    const Spread& gi = s.game_idle;
+    const Spread& ri = s.reference_idle;
+    fprintf(out, "  processor, idle title page    game %6.1f %%     bare program %5.1f %%     ratio %.2f\n",
+            100.0 * gi.median, 100.0 * ri.median, ri.median > 0 ? gi.median / ri.median : 0);
+    fprintf(out, "    spread over %d runs           game %.1f-%.1f %%  bare program %.1f-%.1f %%\n", CHILD_RUNS, 100.0 * gi.low,
+            100.0 * gi.high, 100.0 * ri.low, 100.0 * ri.high);
     fprintf(out, "  resident memory, title page   game %6.0f MB    bare program %5.0f MB    difference %+.0f MB\n",
            s.title_mb, s.reference_mb, s.title_mb - s.reference_mb);
     fprintf(out, "  resident memory, in a game    game %6.0f MB\n", s.game_mb);
@@ -486,7 +587,10 @@ void print_summary(FILE* out) {
 int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "--child") == 0) {
         double t0 = atof(argv[3]);
-        return strcmp(argv[2], "reference") == 0 ? child_reference(t0) : child_game(t0);
+        if (strcmp(argv[2], "reference") == 0) return child_reference(t0);
+        if (strcmp(argv[2], "idle-bare") == 0) return child_idle_reference();
+        if (strcmp(argv[2], "idle-game") == 0) return child_idle_game();
+        return child_game(t0);
     }
     benchmark::Initialize(&argc, argv);
     // --compare DIR: also run DIR/velderwick (with DIR's assets.npak) and this build's game as

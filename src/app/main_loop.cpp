@@ -203,12 +203,6 @@ uint32_t run_frame() {
         loop.frequency = SDL_GetPerformanceFrequency();
         loop.last_counter = SDL_GetPerformanceCounter();
     }
-    // The game's assets load once the first frame is on screen and before the first step, as
-    // if start-up had loaded them: their time is kept out of the steps' real time.
-    if (startup_rest_pending() && !(SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN)) {
-        startup_load_rest();
-        loop.last_counter = SDL_GetPerformanceCounter();
-    }
     uint64_t pass_start = SDL_GetPerformanceCounter();
     App.fullscreen = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_FULLSCREEN) != 0;
 
