@@ -61,6 +61,7 @@
 #include "screens/game_screen.h"
 #include "screens/menu.h"
 
+#include "bench_support.h"
 #include "heavy_battle.h"
 
 namespace {
@@ -69,20 +70,8 @@ const int FRAMES = 240;  // four seconds of passes per scene
 const int HZ = 60;
 const int CHILD_RUNS = 5;  // of each child figure, alternated so both see the same load on the machine
 
-// A benchmark has nobody to click a message box away: the message on standard error is enough.
-void no_box(const char*, const char*, SDL_Window*) {}
 
-double monotonic_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
-double process_cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 
 double process_rss_mb(pid_t pid);  // VmRSS of a process, MB
@@ -140,7 +129,7 @@ int child_reference(double t0) {
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
     glFinish();
-    double ms = 1000.0 * (monotonic_seconds() - t0);
+    double ms = 1000.0 * (bench_monotonic_seconds() - t0);
     printf("reference %.1f %.1f\n", ms, resident_mb());
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
@@ -149,19 +138,19 @@ int child_reference(double t0) {
 }
 
 void run_passes_for(double seconds) {
-    double end = monotonic_seconds() + seconds;
-    while (monotonic_seconds() < end && App.running) run_frame();
+    double end = bench_monotonic_seconds() + seconds;
+    while (bench_monotonic_seconds() < end && App.running) run_frame();
 }
 
 // The game's own sequence up to its first visible frame, then two seconds on the title page
 // and three in a game on Normal.
 int child_game(double t0) {
-    fatal_error_box = no_box;
+    fatal_error_box = bench_no_box;
     app_configure();
     startup();
     while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
     glFinish();
-    double ms = 1000.0 * (monotonic_seconds() - t0);
+    double ms = 1000.0 * (bench_monotonic_seconds() - t0);
     run_passes_for(2.0);
     double title_mb = resident_mb();
     difficulty = difficulty_normal;
@@ -179,11 +168,11 @@ const double IDLE_MEASURE_SECONDS = 3.0;
 
 // Processor share of this process while `pass` runs over and over for the measured span.
 template <typename Pass> double idle_share(Pass pass) {
-    double settle_end = monotonic_seconds() + IDLE_SETTLE_SECONDS;
-    while (monotonic_seconds() < settle_end) pass();
-    double cpu0 = process_cpu_seconds(), wall0 = monotonic_seconds();
-    while (monotonic_seconds() < wall0 + IDLE_MEASURE_SECONDS) pass();
-    return (process_cpu_seconds() - cpu0) / (monotonic_seconds() - wall0);
+    double settle_end = bench_monotonic_seconds() + IDLE_SETTLE_SECONDS;
+    while (bench_monotonic_seconds() < settle_end) pass();
+    double cpu0 = bench_process_cpu_seconds(), wall0 = bench_monotonic_seconds();
+    while (bench_monotonic_seconds() < wall0 + IDLE_MEASURE_SECONDS) pass();
+    return (bench_process_cpu_seconds() - cpu0) / (bench_monotonic_seconds() - wall0);
 }
 
 // The bare program idling as honestly as a game window can: it must keep answering its
@@ -233,7 +222,7 @@ int child_idle_reference() {
 // The game on its title page with the menu open (as after the first key) and the pointer
 // resting where no button, link or toggle is: its own main loop, nothing else.
 int child_idle_game() {
-    fatal_error_box = no_box;
+    fatal_error_box = bench_no_box;
     app_configure();
     startup();
     menu_skip_intro();
@@ -249,7 +238,7 @@ std::string run_child(const char* role) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return "";
     char t0[64];
-    snprintf(t0, sizeof t0, "%.9f", monotonic_seconds());
+    snprintf(t0, sizeof t0, "%.9f", bench_monotonic_seconds());
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipe_ends[1], 1);
@@ -368,7 +357,7 @@ ExternalFigures measure_external(const std::string& installed_exe, const std::st
         std::filesystem::remove_all(scratch, copy_error);
         return f;
     }
-    double t0 = monotonic_seconds();
+    double t0 = bench_monotonic_seconds();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -382,7 +371,7 @@ ExternalFigures measure_external(const std::string& installed_exe, const std::st
     }
     std::string window = command_output("xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -1");
     while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-    f.visible_ms = 1000.0 * (monotonic_seconds() - t0);
+    f.visible_ms = 1000.0 * (bench_monotonic_seconds() - t0);
     int wx = 0, wy = 0;
     std::string geometry = command_output("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
     if (sscanf(strstr(geometry.c_str(), "X=") ? strstr(geometry.c_str(), "X=") : "", "X=%d\nY=%d", &wx, &wy) < 1) {
@@ -406,9 +395,9 @@ ExternalFigures measure_external(const std::string& installed_exe, const std::st
     click(NORMAL_X, NORMAL_Y);
     command_output("xdotool mousemove " + std::to_string(wx + 1270) + " " + std::to_string(wy + 710));
     sleep_seconds(2.0);
-    double cpu0 = process_cpu_seconds_of(pid), wall0 = monotonic_seconds();
+    double cpu0 = process_cpu_seconds_of(pid), wall0 = bench_monotonic_seconds();
     sleep_seconds(5.0);
-    f.garden_share = (process_cpu_seconds_of(pid) - cpu0) / (monotonic_seconds() - wall0);
+    f.garden_share = (process_cpu_seconds_of(pid) - cpu0) / (bench_monotonic_seconds() - wall0);
     f.game_mb = process_rss_mb(pid);
     f.measured = !window.empty() && f.game_mb > 0;
     kill(pid, SIGTERM);
@@ -422,7 +411,7 @@ ExternalFigures measure_external(const std::string& installed_exe, const std::st
 // Frames of one scene, measured over the whole run: processor share and time per frame.
 template <typename Pass> SceneFigures measure(benchmark::State& state, Pass pass) {
     SceneFigures f = {};
-    double cpu0 = process_cpu_seconds(), wall0 = monotonic_seconds();
+    double cpu0 = bench_process_cpu_seconds(), wall0 = bench_monotonic_seconds();
     int frames = 0;
     uint64_t steps0 = App.step_count;
     double busy_sum = 0, busy_worst = 0, ticks_per_ms = (double)SDL_GetPerformanceFrequency() / 1000.0;
@@ -433,7 +422,7 @@ template <typename Pass> SceneFigures measure(benchmark::State& state, Pass pass
         busy_sum += busy;
         busy_worst = std::max(busy_worst, busy);
     }
-    double cpu = process_cpu_seconds() - cpu0, wall = monotonic_seconds() - wall0;
+    double cpu = bench_process_cpu_seconds() - cpu0, wall = bench_monotonic_seconds() - wall0;
     f.busy_ms_mean = frames ? busy_sum / frames : 0;
     f.busy_ms_worst = busy_worst;
     f.frames_per_second = wall > 0 ? frames / wall : 0;
@@ -464,14 +453,7 @@ void draw_fills() {
 
 // A pass of the fill reference, paced as the main loop paces its own.
 void fill_pass() {
-    uint64_t start = SDL_GetPerformanceCounter();
-    cursor.kind = -1;  // the reference draws nothing but its quads
-    draw_frame();
-    SDL_GL_SwapWindow(App.window);
-    frame_stats.last_busy = SDL_GetPerformanceCounter() - start;  // as the main loop reports its passes
-    uint64_t frequency = SDL_GetPerformanceFrequency();
-    uint64_t wait = pacer_wait(&bench.pacer, SDL_GetPerformanceCounter(), frequency / HZ);
-    if (wait > 0) SDL_Delay((uint32_t)(wait * 1000 / frequency));
+    bench_fill_pass(&bench.pacer, HZ);
 }
 
 void BM_WindowFill(benchmark::State& state) {
@@ -514,20 +496,6 @@ BENCHMARK(BM_WindowFill)->Arg(1)->Arg(2)->Iterations(FRAMES)->UseRealTime()->Uni
 BENCHMARK(BM_Garden)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Battle)->Arg(1)->Arg(GAME_MAX_SPEED)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// A 320 × 180 picture of opaque noise, stretched over the window by the fills.
-void make_fill_texture() {
-    std::vector<uint8_t> pixels(320 * 180 * 4);
-    srand(3);
-    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (i % 4 == 3) ? 255 : (uint8_t)(rand() & 255);
-    Texture__Type* t = &bench.fill_texture;
-    glGenTextures(1, &t->texture_id);
-    glBindTexture(GL_TEXTURE_2D, t->texture_id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 180, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    t->width = 320;
-    t->height = 180;
-}
 
 void print_summary(FILE* out) {
     const StartupFigures& s = bench.startup;
@@ -609,11 +577,11 @@ int main(int argc, char** argv) {
         bench.now = measure_external(own_game, getcwd(cwd, sizeof cwd) ? cwd : ".");
     }
 
-    fatal_error_box = no_box;
+    fatal_error_box = bench_no_box;
     app_configure();
     startup();
     while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
-    make_fill_texture();
+    bench_make_fill_texture(&bench.fill_texture);
     // The figures go to the original standard output; the game's own log lines (a battle of 600
     // runs out of voices every step and says so) go nowhere.
     fflush(stdout);

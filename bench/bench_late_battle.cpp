@@ -62,6 +62,7 @@
 #include "screens/saved_run.h"
 
 #include "../tests/soak/scripted_player.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -77,21 +78,9 @@ const int PLAY_SCRIPT = 2;
 
 double battle_seconds = 60.0;
 
-// A benchmark has nobody to click a message box away: the message on standard error is enough.
-void no_box(const char*, const char*, SDL_Window*) {}
 void fixed_reseed() { rng::srand(20261217u); }
 
-double monotonic_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
-double process_cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 template <typename T> uint32_t alive_in(const Pool<T>& pool) { return (uint32_t)(pool.items.count - pool.free_set.count); }
 
@@ -243,7 +232,7 @@ bool play_to_wave() {
     player.seek_grass = true;
     int32_t topped_for = -1;
     std::vector<uint8_t> garden;  // the run at the start of this garden phase, for a second try
-    double start = process_cpu_seconds();
+    double start = bench_process_cpu_seconds();
     uint64_t s = 0;
     for (; s < PLAY_STEP_LIMIT; s++) {
         if (game_screen.game_over) {
@@ -274,7 +263,7 @@ bool play_to_wave() {
         App.step_count++;
         if (game.wave_number >= TARGET_WAVE && game.phase == PHASE_BATTLE) break;
     }
-    bench.play.play_cpu_s = process_cpu_seconds() - start;
+    bench.play.play_cpu_s = bench_process_cpu_seconds() - start;
     bench.play.minutes = (double)s / 3600.0;
     return game.wave_number >= TARGET_WAVE && game.phase == PHASE_BATTLE && !game_screen.game_over;
 }
@@ -324,10 +313,10 @@ bool reach_wave() {
 template <typename Pass> SceneFigures measure(double seconds, Pass pass) {
     SceneFigures f = {};
     f.wave_first = game.wave_number;
-    double cpu0 = process_cpu_seconds(), wall0 = monotonic_seconds(), end = wall0 + seconds;
+    double cpu0 = bench_process_cpu_seconds(), wall0 = bench_monotonic_seconds(), end = wall0 + seconds;
     uint64_t steps0 = App.step_count;
     double busy_sum = 0, ticks_per_ms = (double)SDL_GetPerformanceFrequency() / 1000.0;
-    while (monotonic_seconds() < end && App.running) {
+    while (bench_monotonic_seconds() < end && App.running) {
         pass(&f);
         f.passes++;
         double busy = (double)frame_stats.last_busy / ticks_per_ms;
@@ -339,8 +328,8 @@ template <typename Pass> SceneFigures measure(double seconds, Pass pass) {
         f.particles.add(alive_in(particle_pool));
         f.splats.add(alive_in(decal_pool));
     }
-    double cpu = process_cpu_seconds() - cpu0;
-    f.seconds = monotonic_seconds() - wall0;
+    double cpu = bench_process_cpu_seconds() - cpu0;
+    f.seconds = bench_monotonic_seconds() - wall0;
     f.busy_ms_mean = f.passes ? busy_sum / f.passes : 0;
     f.frames_per_second = f.seconds > 0 ? f.passes / f.seconds : 0;
     f.steps_per_pass = f.passes ? (double)(App.step_count - steps0) / f.passes : 0;
@@ -362,14 +351,7 @@ void draw_fill() {
 
 // A pass of the fill reference, paced as the main loop paces its own.
 void fill_pass(SceneFigures*) {
-    uint64_t start = SDL_GetPerformanceCounter();
-    cursor.kind = -1;  // the reference draws nothing but its quad
-    draw_frame();
-    SDL_GL_SwapWindow(App.window);
-    frame_stats.last_busy = SDL_GetPerformanceCounter() - start;  // as the main loop reports its passes
-    uint64_t frequency = SDL_GetPerformanceFrequency();
-    uint64_t wait = pacer_wait(&bench.pacer, SDL_GetPerformanceCounter(), frequency / HZ);
-    if (wait > 0) SDL_Delay((uint32_t)(wait * 1000 / frequency));
+    bench_fill_pass(&bench.pacer, HZ);
 }
 
 void BM_WindowFill(benchmark::State& state) {
@@ -421,20 +403,6 @@ void BM_LateBattle(benchmark::State& state) {
 BENCHMARK(BM_WindowFill)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LateBattle)->Arg(1)->Arg(3)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// A 320 × 180 picture of opaque noise, stretched over the window by the fill (bench_frame's).
-void make_fill_texture() {
-    std::vector<uint8_t> pixels(320 * 180 * 4);
-    srand(3);
-    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (i % 4 == 3) ? 255 : (uint8_t)(rand() & 255);
-    Texture__Type* t = &bench.fill_texture;
-    glGenTextures(1, &t->texture_id);
-    glBindTexture(GL_TEXTURE_2D, t->texture_id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 180, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    t->width = 320;
-    t->height = 180;
-}
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
@@ -498,7 +466,7 @@ int main(int argc, char** argv) {
     }
     int count = (int)args.size();
     benchmark::Initialize(&count, args.data());
-    fatal_error_box = no_box;
+    fatal_error_box = bench_no_box;
     app_configure();
     startup();
     while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
@@ -516,7 +484,7 @@ int main(int argc, char** argv) {
         shutdown();
         return 1;
     }
-    make_fill_texture();
+    bench_make_fill_texture(&bench.fill_texture);
     benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&figures);
     reporter.SetErrorStream(&std::cerr);

@@ -40,17 +40,12 @@
 #include "screens/game_screen.h"
 #include "screens/hud.h"
 
+#include "bench_support.h"
 #include "heavy_battle.h"
 
 namespace {
 
-void no_box(const char*, const char*, SDL_Window*) {}
 
-double process_cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 // ---- the layers ----
 
@@ -145,7 +140,7 @@ Figure measure(FrameScreenDrawFn draw, int frames) {
         SDL_GL_SwapWindow(App.window);
     }
     glFinish();
-    double cpu0 = process_cpu_seconds();
+    double cpu0 = bench_process_cpu_seconds();
     uint64_t t0 = SDL_GetPerformanceCounter();
     for (int i = 0; i < frames; i++) {
         draw_frame();
@@ -153,21 +148,9 @@ Figure measure(FrameScreenDrawFn draw, int frames) {
         glFinish();
     }
     double real = (double)(SDL_GetPerformanceCounter() - t0) / (double)SDL_GetPerformanceFrequency();
-    return {1000.0 * (process_cpu_seconds() - cpu0) / frames, 1000.0 * real / frames, renderer.last_frame};
+    return {1000.0 * (bench_process_cpu_seconds() - cpu0) / frames, 1000.0 * real / frames, renderer.last_frame};
 }
 
-void make_fill_texture() {
-    std::vector<uint8_t> pixels(320 * 180 * 4);
-    srand(3);
-    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (i % 4 == 3) ? 255 : (uint8_t)(rand() & 255);
-    glGenTextures(1, &fill_texture.texture_id);
-    glBindTexture(GL_TEXTURE_2D, fill_texture.texture_id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 180, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    fill_texture.width = 320;
-    fill_texture.height = 180;
-}
 
 // The reference pair and every layer, alternated over rounds so all see the same machine;
 // the median of the rounds.
@@ -208,11 +191,11 @@ void report_scene(FILE* out, const char* scene, int frames) {
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::max(10, atoi(argv[1])) : 240;
-    fatal_error_box = no_box;
+    fatal_error_box = bench_no_box;
     app_configure();
     startup();
     while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
-    make_fill_texture();
+    bench_make_fill_texture(&fill_texture);
     game_screen_draw = frame_draw_screen;
     // The game's log lines (a battle of 600 runs out of voices) go nowhere; the figures to the
     // original standard output.
