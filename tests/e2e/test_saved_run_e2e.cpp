@@ -267,6 +267,10 @@ void PrintTo(const Closing& c, std::ostream* os) { *os << c.name; }
 
 class SavedRunClosed : public SavedRunE2E, public ::testing::WithParamInterface<Closing> {};
 
+// Pixels a continued paused field may differ by and still be the same picture (lone pixels of
+// small splat edges at the least zoom).
+const int SAME_PICTURE_TOLERANCE = 50;
+
 TEST_P(SavedRunClosed, MidBattleComesBackAtTheSameStep) {
     const Closing& closing = GetParam();
     std::string prefix = std::string(closing.name) + "_";
@@ -294,7 +298,10 @@ TEST_P(SavedRunClosed, MidBattleComesBackAtTheSameStep) {
     Picture closed_on = game.shot(prefix + "02_paused_before_closing");
     // The pointer rests at the same place on all of them; its box is left out all the same.
     Region pointer = {(int)REST.x - 8, (int)REST.y - 8, (int)REST.x + 48, (int)REST.y + 48};
-    ASSERT_GT(changed_pixels(closed_on, earlier, pointer), 500) << "the battle went on between the two";
+    // How much moves depends on the lanes and the spawns the game drew (seeded from the clock):
+    // a few small grunts at the least zoom can move as little as 300 pixels in that time. Twice
+    // what the last check forgives is enough to tell one step from another.
+    ASSERT_GT(changed_pixels(closed_on, earlier, pointer), 2 * SAME_PICTURE_TOLERANCE) << "the battle went on between the two";
 
     if (closing.window) ASSERT_TRUE(game.close_window());
     else game.send_signal(SIGTERM);
@@ -304,7 +311,7 @@ TEST_P(SavedRunClosed, MidBattleComesBackAtTheSameStep) {
     start_to_title();
     continue_wave_1((prefix + "03_title_with_save").c_str());
     Picture continued = game.shot(prefix + "04_continued");
-    EXPECT_LT(changed_pixels(continued, closed_on, pointer), 50) << "the same paused picture";
+    EXPECT_LT(changed_pixels(continued, closed_on, pointer), SAME_PICTURE_TOLERANCE) << "the same paused picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Closing, SavedRunClosed,
