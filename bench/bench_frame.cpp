@@ -145,10 +145,7 @@ void run_passes_for(double seconds) {
 // The game's own sequence up to its first visible frame, then two seconds on the title page
 // and three in a game on Normal.
 int child_game(double t0) {
-    fatal_error_box = bench_no_box;
-    app_configure();
-    startup();
-    while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
+    bench_start_game();
     glFinish();
     double ms = 1000.0 * (bench_monotonic_seconds() - t0);
     run_passes_for(2.0);
@@ -577,10 +574,7 @@ int main(int argc, char** argv) {
         bench.now = measure_external(own_game, getcwd(cwd, sizeof cwd) ? cwd : ".");
     }
 
-    fatal_error_box = bench_no_box;
-    app_configure();
-    startup();
-    while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
+    bench_start_game();
     bench_make_fill_texture(&bench.fill_texture);
     // The figures go to the original standard output; the game's own log lines (a battle of 600
     // runs out of voices every step and says so) go nowhere.

@@ -466,10 +466,7 @@ int main(int argc, char** argv) {
     }
     int count = (int)args.size();
     benchmark::Initialize(&count, args.data());
-    fatal_error_box = bench_no_box;
-    app_configure();
-    startup();
-    while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
+    bench_start_game();
     // The figures go to the original standard output; the game's own log lines (a late battle
     // runs out of voices and says so) go nowhere.
     fflush(stdout);

@@ -191,10 +191,7 @@ void report_scene(FILE* out, const char* scene, int frames) {
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::max(10, atoi(argv[1])) : 240;
-    fatal_error_box = bench_no_box;
-    app_configure();
-    startup();
-    while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
+    bench_start_game();
     bench_make_fill_texture(&fill_texture);
     game_screen_draw = frame_draw_screen;
     // The game's log lines (a battle of 600 runs out of voices) go nowhere; the figures to the

@@ -14,6 +14,7 @@
 #include "app/frame_stats.h"
 #include "app/main_loop.h"
 #include "assets/assets.h"
+#include "core/process.h"
 #include "render/frame.h"
 
 // A benchmark has nobody to click a message box away: the message on standard error is enough.
@@ -58,4 +59,13 @@ inline void bench_fill_pass(Pacer* pacer, int hz) {
     uint64_t frequency = SDL_GetPerformanceFrequency();
     uint64_t wait = pacer_wait(pacer, SDL_GetPerformanceCounter(), frequency / (uint64_t)hz);
     if (wait > 0) SDL_Delay((uint32_t)(wait * 1000 / frequency));
+}
+
+// The game's own start-up, as a player starts it, up to its first visible frame; message boxes
+// go to standard error only.
+inline void bench_start_game() {
+    fatal_error_box = bench_no_box;
+    app_configure();
+    startup();
+    while (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) run_frame();
 }
