@@ -16,6 +16,7 @@
 
 #include "assets/assets.h"
 #include "core/process.h"
+#include "render/renderer.h"
 
 FT_Library freetype_library;  // opened by start-up, closed by shut-down
 
@@ -187,6 +188,7 @@ void font_upload_atlas(TrueTypeFont__Type* font) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, FONT_ATLAS_SIZE, FONT_ATLAS_SIZE, 0, GL_RED, GL_UNSIGNED_BYTE,
                  font->atlas_bitmap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    renderer_textures_changed();
     texture->width = (float)FONT_ATLAS_SIZE;
     texture->height = (float)FONT_ATLAS_SIZE;
     font->atlas_texture = texture;

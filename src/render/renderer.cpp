@@ -10,6 +10,7 @@
 
 #include "core/process.h"
 #include "assets/assets.h"
+#include "render/layer.h"
 
 RendererState renderer;
 static FreeAtExit<Array<Vertex>> vertices_release{&renderer.vertices};
@@ -79,6 +80,7 @@ void renderer_shutdown() {
 }
 
 void renderer_gl_shutdown() {
+    layers_gl_shutdown();
     glDeleteBuffers(1, &renderer.uniform_buffer);
     glDeleteVertexArrays(1, &renderer.vertex_array_object);
     renderer.uniform_buffer = 0;
@@ -127,6 +129,10 @@ void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]) {
 }
 
 void flush_batch() {
+    if (layer_recording()) {  // a cached layer's recording: nothing is drawn
+        layer_record_flush();
+        return;
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, renderer.current_texture ? renderer.current_texture->texture_id : 0);
 

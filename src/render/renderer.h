@@ -97,6 +97,9 @@ void flush_batch();                        // draws the pending vertices; keeps 
 // window under the projection and view in force when it was switched on (they would draw no
 // pixel); those matrices must stay until it is switched off. Off for screen-space drawing.
 void renderer_cull_to_window(bool on);
+// Texture contents changed (a picture loaded, an atlas baked again): a texture name may now
+// stand for other pixels, so what a cached layer recorded (render/layer.h) counts changes too.
+void renderer_textures_changed();
 void renderer_begin_counts();              // a frame begins: its counts start at zero, the last are kept
 uint32_t compile_shader_stage(const char* source, size_t length, uint32_t stage);  // 0 on failure
 Shader__Type* link_shader_program(const char* source, size_t length);  // a handle even on failure

@@ -170,6 +170,7 @@ Texture__Type* load_texture(const char* name, const void*, const char* folder) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.w, picture.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels);
+        renderer_textures_changed();
         texture->width = (float)(picture.w * picture.scale);
         texture->height = (float)(picture.h * picture.scale);
         stbi_image_free(picture.pixels);

@@ -97,6 +97,9 @@ static const float ARROW_SIGN_SCALE = 0.3f;   // of its 256-pixel cell
 static const Rect LANE_SIGN_CELL = {768, 0, 256, 256};
 static const Color ARROW_FILL = {0.95f, 0.2f, 0.12f, 1};
 
+HudState hud;
+static FreeAtExit<Array<uint8_t>> hud_layer_tiles_release{&hud.layer.tiles};
+
 // ---- helpers ----
 
 static float a_scale() { return ui_scale; }
@@ -611,15 +614,11 @@ static void draw_plant_panel() {
     draw_text(initial, at.x - measure_width(initial) / 2, top + side * 0.8f, YELLOW);
 }
 
-void hud_draw() {
-    if (game_screen.paused || game_screen.game_over) {
-        use_screen_space();
-        return;
-    }
-    draw_reach_circle();
-    draw_placement_preview();
+// Everything in window pixels but the tooltip and the pad's prompts, which come and go with
+// the pointer: it changes with the money, a counter, the countdown's second or the camera
+// (the lane arrows), and is laid over from the HUD's cached layer while it holds still.
+static void draw_hud_steady() {
     use_screen_space();
-
     Vec2 pause = pause_button_centre();
     ui_icon_button_draw(PAUSE_CELL, pause.x, pause.y);
     Vec2 speed = hud_speed_button_centre();
@@ -644,6 +643,17 @@ void hud_draw() {
         draw_countdown();
         draw_wave_preview(window_w);
     }
+}
+
+void hud_draw() {
+    if (game_screen.paused || game_screen.game_over) {
+        use_screen_space();
+        return;
+    }
+    draw_reach_circle();
+    draw_placement_preview();
+    cached_layer_draw(&hud.layer, draw_hud_steady);
+    use_screen_space();
     if (game.hovered_tool != -1 && game.selected_tool == -1) draw_shop_tooltip();
     prompts_field_draw();  // only after a pad press
 }

@@ -7,7 +7,17 @@
 #include <cstdint>
 
 #include "core/containers.h"
+#include "render/layer.h"
 #include "render/renderer.h"
+
+// ---- state ----
+
+struct HudState {
+    // Everything in window pixels but the tooltip and the prompts, drawn once and laid over
+    // the frames after while it holds still (render/layer.h).
+    CachedLayer layer;
+};
+extern HudState hud;
 
 // ---- drawing ----
 

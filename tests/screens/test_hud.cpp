@@ -6,6 +6,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -518,6 +519,52 @@ TEST_F(GardenPictures, NextWaveRowDrawsOnlyInsideItsBand) {
 }
 
 }  // namespace
+
+// The HUD's steady part is drawn straight while it changes, then once into its layer, and laid
+// over the frames after. Laid over, its colours are the same bytes as drawn straight, but where
+// two of its translucent pixels stack over the field (the edge of a text over its shadow's):
+// there the roundings fall in another order, two steps apart at most. A handful of pixels.
+TEST_F(GardenPictures, TheHudLaidOverFromItsLayerIsTheHudDrawnStraight) {
+    App.window = nullptr;
+    const int saved_w = App.window_width, saved_h = App.window_height;
+    App.window_width = 1280;
+    App.window_height = 720;
+    memset(&Input, 0, sizeof Input);
+    fixture_garden_end();
+    level_reseed_hook = [] { rng::srand(12345); };
+    difficulty = difficulty_normal;
+    game_start();
+    game.money = game.money_display = 60;  // greyed slots with their crosses, and the daisy's price
+    cached_layer_forget(&hud.layer);
+    const uint32_t fills = hud.layer.fills, composites = hud.layer.composites;
+
+    std::vector<Pixel> straight = draw(1280, 720);
+    EXPECT_EQ(hud.layer.fills, fills);
+    EXPECT_EQ(hud.layer.composites, composites);
+    std::vector<Pixel> filled = draw(1280, 720);  // unchanged: drawn into the layer and laid over
+    EXPECT_EQ(hud.layer.fills, fills + 1);
+    std::vector<Pixel> laid = draw(1280, 720);    // only laid over
+    EXPECT_EQ(hud.layer.fills, fills + 1);
+    EXPECT_EQ(hud.layer.composites, composites + 2);
+    EXPECT_TRUE(filled == laid);
+
+    int differing = 0, worst = 0;
+    for (size_t i = 0; i < straight.size(); i++) {
+        const Pixel &a = straight[i], &b = laid[i];
+        int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        differing += d > 0;
+        worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LE(differing, 20);
+
+    game.money_display = 61;  // a change is drawn straight again
+    draw(1280, 720);
+    EXPECT_EQ(hud.layer.fills, fills + 1);
+    EXPECT_EQ(hud.layer.composites, composites + 2);
+    App.window_width = saved_w;
+    App.window_height = saved_h;
+}
 
 // The plant panel and the "no" cues with the game's own pictures at 1280 x 720, saved to be
 // looked at: the panel stays in the window beside its plant, and it is what the open panel adds.
