@@ -190,6 +190,50 @@ static bool make_target(CachedLayer* layer, int32_t w, int32_t h) {
     return complete;
 }
 
+// Marked tiles whose drawing left every pixel clear (the corners of a turned box, the gaps
+// between letters) would be laid over for nothing: the layer's alpha under the marked tiles'
+// bounding box is read back once a fill, and those tiles unmarked.
+static void drop_clear_tiles(CachedLayer* layer) {
+    static Array<uint8_t> alpha;
+    static FreeAtExit<Array<uint8_t>> alpha_release{&alpha};
+    const int32_t w = layer->width, h = layer->height, columns = layer->columns;
+    int32_t c0 = columns, c1 = -1, r0 = layer->rows, r1 = -1;
+    for (int32_t r = 0; r < layer->rows; r++)
+        for (int32_t c = 0; c < columns; c++)
+            if (layer->tiles.items[(size_t)r * columns + c]) {
+                if (c < c0) c0 = c;
+                if (c > c1) c1 = c;
+                if (r < r0) r0 = r;
+                r1 = r;
+            }
+    if (c1 < 0) return;
+    // The box in pixels, y down, and as GL reads it, from the bottom row up.
+    int32_t x0 = c0 * LAYER_TILE, x1 = (c1 + 1) * LAYER_TILE < w ? (c1 + 1) * LAYER_TILE : w;
+    int32_t y0 = r0 * LAYER_TILE, y1 = (r1 + 1) * LAYER_TILE < h ? (r1 + 1) * LAYER_TILE : h;
+    int32_t bw = x1 - x0, bh = y1 - y0;
+    alpha.reserve((u64)bw * (u64)bh);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, h - y1, bw, bh, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.items);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (int32_t r = r0; r <= r1; r++)
+        for (int32_t c = c0; c <= c1; c++) {
+            uint8_t* tile = &layer->tiles.items[(size_t)r * columns + c];
+            if (!*tile) continue;
+            bool clear = true;
+            int32_t tx1 = (c + 1) * LAYER_TILE < x1 ? (c + 1) * LAYER_TILE : x1;
+            int32_t ty1 = (r + 1) * LAYER_TILE < y1 ? (r + 1) * LAYER_TILE : y1;
+            for (int32_t y = r * LAYER_TILE; y < ty1 && clear; y++) {
+                const uint8_t* row = alpha.items + (size_t)(y1 - 1 - y) * bw;  // read bottom row first
+                for (int32_t x = c * LAYER_TILE; x < tx1; x++)
+                    if (row[x - x0]) {
+                        clear = false;
+                        break;
+                    }
+            }
+            if (clear) *tile = 0;
+        }
+}
+
 // The frame's framebuffer is whatever was bound (the window's, or a test's own).
 static bool fill(CachedLayer* layer, void (*draw)()) {
     GLint frame_buffer = 0;
@@ -207,12 +251,13 @@ static bool fill(CachedLayer* layer, void (*draw)()) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     draw();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)frame_buffer);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     layer->tiles.reserve(recording.tiles.count);
     layer->tiles.count = recording.tiles.count;
     memcpy(layer->tiles.items, recording.tiles.items, recording.tiles.count);
     layer->columns = recording.columns, layer->rows = recording.rows;
+    drop_clear_tiles(layer);
+    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)frame_buffer);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     layer->fills++;
     return true;
 }

@@ -7,7 +7,8 @@
 // fold all a draw depends on (texture and the generation of texture contents, shader, matrices,
 // primitive, vertices) into a digest and mark the window tiles their triangles reach. A digest
 // that differs from the last frame's means the layer is changing: it is drawn straight into the
-// frame as before. Once it holds still for a frame it is drawn into its texture and laid over.
+// frame as before. Once it holds still for a frame it is drawn into its texture (and the marked
+// tiles it left clear are unmarked, from its alpha read back) and laid over the marked tiles.
 //
 // The texture keeps its colours multiplied by their alpha (alpha blends with GL_ONE for the
 // texture's alpha), and is laid over with (GL_ONE, GL_ONE_MINUS_SRC_ALPHA). Where one
