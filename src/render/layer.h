@@ -25,7 +25,7 @@
 
 struct Texture__Type;
 
-enum { LAYER_TILE = 8 };  // window pixels a side; the grid of tiles a layer marks
+enum { LAYER_TILE = 16 };  // window pixels a side: fewer, larger quads lay over faster than a closer fit
 
 struct CachedLayer {
     uint32_t framebuffer;       // GL names, 0 until first filled
