@@ -12,7 +12,8 @@
 //
 // Two scenes: the garden at the starting camera of a new game on Normal, and the heavy battle
 // that bench_frame draws (600 enemies, 80 plants, 300 projectiles, 4096 particles and splats),
-// stepped a second in fixed steps and then frozen.
+// stepped a second in fixed steps and then frozen. Between them, the whole frame alone at the
+// starting camera of each built-in garden.
 //
 // Run from the repository root under the game's display:
 //   build/bin/bench_layers [frames a figure, default 240]
@@ -31,6 +32,7 @@
 #include "app/app.h"
 #include "app/main_loop.h"
 #include "core/process.h"
+#include "game/gardens.h"
 #include "game/level.h"
 #include "render/draw.h"
 #include "render/frame.h"
@@ -187,6 +189,32 @@ void report_scene(FILE* out, const char* scene, int frames) {
     }
 }
 
+// The whole frame at the starting camera of a new game on each built-in garden, medians of
+// three rounds alternated with the reference pair.
+void report_gardens(FILE* out, int frames) {
+    if (gardens.list.count == 0) gardens_list(nullptr);
+    fprintf(out, "\nthe whole frame at the starting camera, on each built-in garden (window fills, medians of 3 rounds)\n");
+    for (int32_t g = 0; g < (int32_t)gardens.list.count; g++) {
+        if (!gardens.list.items[g].builtin || !gardens_choose(g)) continue;
+        difficulty = difficulty_normal;
+        game_start();
+        for (int i = 0; i < 30; i++) run_frame();
+        std::vector<double> clear, fill, whole;
+        for (int r = 0; r < 3; r++) {
+            clear.push_back(measure(nothing, frames).cpu_ms);
+            fill.push_back(measure(window_fill, frames).cpu_ms);
+            whole.push_back(measure(whole_frame, frames).cpu_ms);
+        }
+        std::sort(clear.begin(), clear.end());
+        std::sort(fill.begin(), fill.end());
+        std::sort(whole.begin(), whole.end());
+        double c = clear[1], f = fill[1] - c;
+        fprintf(out, "  %-22s %9.2f (%.2f-%.2f)\n", garden_name(), f > 0 ? (whole[1] - c) / f : 0,
+                f > 0 ? (whole[0] - c) / f : 0, f > 0 ? (whole[2] - c) / f : 0);
+    }
+    gardens_choose(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +237,11 @@ int main(int argc, char** argv) {
     if (!out) out = stderr;
     report_scene(out, "garden at the starting camera", frames);
     fflush(out);
+    report_gardens(out, frames);
+    fflush(out);
+    difficulty = difficulty_normal;
+    game_start();
+    for (int i = 0; i < 30; i++) run_frame();
 
     // A second of the battle in fixed steps, so every run freezes the same moment.
     heavy_battle_build(4096, 4096);
