@@ -25,6 +25,7 @@
 // Run from the repository root (the game reads assets.npak from the working directory), under
 // the same display the game would use:
 //   build/bin/bench_frame
+//   build/bin/bench_frame --startup-only   (the start-up and idle figures alone)
 // The summary at the end prints each figure beside its reference and the ratios.
 #include <GL/glew.h>
 #include <SDL.h>
@@ -494,11 +495,8 @@ BENCHMARK(BM_Garden)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_Battle)->Arg(1)->Arg(GAME_MAX_SPEED)->Iterations(FRAMES)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 
-void print_summary(FILE* out) {
+void print_startup_summary(FILE* out) {
     const StartupFigures& s = bench.startup;
-    const SceneFigures& one = bench.fill[1];
-    auto fills = [&](const SceneFigures& f) { return one.cpu_share > 0 ? f.cpu_share / one.cpu_share : 0; };
-    fprintf(out, "\nFigures of this run, each beside its reference\n");
     fprintf(out, "  start to a visible window     game %6.0f ms    bare program %5.0f ms    ratio %.2f\n", s.game_ms,
            s.reference_ms, s.reference_ms > 0 ? s.game_ms / s.reference_ms : 0);
     fprintf(out, "    spread over %d runs           game %4.0f-%.0f ms  bare program %.0f-%.0f ms\n", CHILD_RUNS,
@@ -512,6 +510,14 @@ void print_summary(FILE* out) {
     fprintf(out, "  resident memory, title page   game %6.0f MB    bare program %5.0f MB    difference %+.0f MB\n",
            s.title_mb, s.reference_mb, s.title_mb - s.reference_mb);
     fprintf(out, "  resident memory, in a game    game %6.0f MB\n", s.game_mb);
+}
+
+void print_summary(FILE* out) {
+    const StartupFigures& s = bench.startup;
+    const SceneFigures& one = bench.fill[1];
+    auto fills = [&](const SceneFigures& f) { return one.cpu_share > 0 ? f.cpu_share / one.cpu_share : 0; };
+    fprintf(out, "\nFigures of this run, each beside its reference\n");
+    print_startup_summary(out);
     fprintf(out, "  processor at 60 frames a second (all threads; one window fill = %.0f %% of a core)\n",
            100.0 * one.cpu_share);
     struct Row {
@@ -558,12 +564,20 @@ int main(int argc, char** argv) {
         return child_game(t0);
     }
     benchmark::Initialize(&argc, argv);
+    // --startup-only: the start-up and idle figures alone, without the scenes (a minute, not several).
+    bool startup_only = false;
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--startup-only") == 0) startup_only = true;
     // --compare DIR: also run DIR/velderwick (with DIR's assets.npak) and this build's game as
     // players start them, for a before-and-after table from one run.
     const char* compare = nullptr;
     for (int i = 1; i + 1 < argc; i++)
         if (strcmp(argv[i], "--compare") == 0) compare = argv[i + 1];
     measure_startup();
+    if (startup_only) {
+        print_startup_summary(stdout);
+        return 0;
+    }
     if (compare) {
         char self[4096] = {};
         ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -64,6 +64,15 @@ void startup() {
     // an arena of its own, which the trim does not shrink (about 40 MB kept on the title page).
     mallopt(M_ARENA_MAX, 1);
 
+    // The working pack is read, and the pictures the menu is about to load are decoded from it,
+    // on other threads while SDL, the window and GL come up: the main thread spends that time
+    // mostly in the window system and the driver. load_pack still says where the assets are from
+    // at its own step; nothing printed moves.
+    Array<const char*> pictures = {};
+    menu_startup_textures(&pictures);
+    pack_read_ahead_start(PACK_WORKING_PATH);
+    texture_prefetch_start(pictures.items, (int)pictures.count);
+
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         fatal_error("Failed to initialize SDL systems: %s", SDL_GetError());
 
@@ -101,10 +110,8 @@ void startup() {
     set_music_volume(0.7f);
 
     load_pack();
-    // The pictures menu_load_assets is about to load are decoded on the second core meanwhile.
-    Array<const char*> pictures = {};
-    menu_startup_textures(&pictures);
-    texture_prefetch_start(pictures.items, (int)pictures.count);
+    // No working pack to read ahead: the pictures are decoded ahead from wherever load_pack found them.
+    if (!pack_read_ahead_wait()) texture_prefetch_start(pictures.items, (int)pictures.count);
     pictures.free();
 
     renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
@@ -118,6 +125,7 @@ void startup() {
     focus_install();
     menu_load_assets();
     texture_prefetch_stop();
+    pack_read_ahead_end();
     malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap
 
     App.running = true;

@@ -28,6 +28,8 @@ struct LoopState {
     uint64_t last_counter;  // counter at the end of the previous pass
     FrameGate gate;         // whether a pass draws (no vsync only)
     Pacer pacer;            // when the next pass may start (no vsync only)
+    SDL_GLContext interval_context;  // the context swap_interval was read for
+    int swap_interval;      // its swap interval: set once at start-up, so read once per context
 };
 static LoopState loop;
 
@@ -182,9 +184,20 @@ uint64_t pacer_wait(Pacer* pacer, uint64_t now, uint64_t period) {
     return now < pacer->deadline ? pacer->deadline - now : 0;
 }
 
+// The swap interval of the current context. Asking the driver costs a trip to the window system
+// on some, twice a pass; the interval is only set when the context is made (renderer_gl_setup).
+static int loop_swap_interval() {
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    if (context != loop.interval_context) {
+        loop.interval_context = context;
+        loop.swap_interval = SDL_GL_GetSwapInterval();
+    }
+    return loop.swap_interval;
+}
+
 // Sleeps out the rest of one display refresh when the swap did not wait for one.
 static void pace_pass() {
-    if (SDL_GL_GetSwapInterval() != 0) return;
+    if (loop_swap_interval() != 0) return;
     SDL_DisplayMode mode;
     int hz = 60;
     int display = SDL_GetWindowDisplayIndex(App.window);
@@ -217,7 +230,7 @@ uint32_t run_frame() {
     uint32_t steps = run_due_steps(&loop.accumulator, dt, run_step);
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
-    bool vsync = SDL_GL_GetSwapInterval() != 0;
+    bool vsync = loop_swap_interval() != 0;
     bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? loop_menu_digest() : 0, hidden);
     if (drew) {
         draw_frame();

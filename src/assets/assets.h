@@ -91,6 +91,9 @@ bool load_asset_bytes(const char* name, const char* folder, const char* default_
 // The same search without the line: on a miss the paths stay filled for the caller to free.
 // Reads only the pack and the disk, so a second thread may search while the first loads.
 bool find_asset_bytes(const char* name, const char* folder, const char* default_folder, AssetBytes* out);
+// The same in the pack start-up is reading ahead (assets/pack.h), from any thread, before load_pack:
+// only the pack is searched. On a miss relative_path stays filled for the caller to free.
+bool find_asset_bytes_ahead(const char* name, const char* default_folder, AssetBytes* out);
 void register_asset(AssetBase* asset);  // caches it under its name and prints the line
 void release_assets();                   // destroys every cached asset (shut-down)
 

@@ -41,7 +41,9 @@ struct PackState {
 
 extern PackState Pack;
 
-void load_pack();  // start-up: load_pack_ex("assets.npak", App.base_path)
+#define PACK_WORKING_PATH "assets.npak"
+
+void load_pack();  // start-up: load_pack_ex(PACK_WORKING_PATH, App.base_path)
 // Tries the working pack, then the loose tree, then the shared pack, and prints one
 // "[Assets]: " line naming the source used (a rejected pack prints its failure line first).
 void load_pack_ex(const char* working_pack, const char* base_path);
@@ -50,3 +52,13 @@ void free_pack();
 // Validates and indexes an in-memory pack; takes ownership of `image` (also on failure, as
 // load_pack keeps a rejected image until shut-down). Used by load_pack and by tests/fuzzers.
 bool pack_open_image(uint8_t* image, uint64_t size);
+
+// Reading ahead: start-up begins reading the working pack on a thread of its own before SDL
+// comes up; load_pack_file takes the image from there when it asks for the same path, so what
+// is printed, and when, stays the same. Nothing here prints.
+void pack_read_ahead_start(const char* working_pack);
+bool pack_read_ahead_wait();  // until the read has ended: true when it was read and indexed; any thread
+bool pack_ahead_pending();    // a read was begun and load_pack has not come to it yet
+// The pack_find of the image read ahead, for a thread that decodes before load_pack has run.
+bool pack_ahead_find(const char* relative_path, const uint8_t** bytes, uint64_t* size);
+void pack_read_ahead_end();  // joins the reader and frees an image load_pack did not take; no thread may still wait

@@ -71,6 +71,16 @@ bool find_asset_bytes(const char* name, const char* folder, const char* default_
     return out->bytes != nullptr;
 }
 
+// Before load_pack has run only the pack being read ahead can be searched; the disk is left to
+// the loader, which searches again when this misses.
+bool find_asset_bytes_ahead(const char* name, const char* default_folder, AssetBytes* out) {
+    *out = AssetBytes{};
+    out->relative_path = String::folder(default_folder);
+    out->relative_path.append(name);
+    out->from_pack = pack_ahead_find(out->relative_path.c_str(), &out->bytes, &out->size);
+    return out->from_pack;
+}
+
 bool load_asset_bytes(const char* name, const char* folder, const char* default_folder, AssetBytes* out) {
     if (find_asset_bytes(name, folder, default_folder, out)) return true;
     printf("[Assets]: Could not find asset: %s\n", out->full_path.c_str());

@@ -145,6 +145,7 @@ static void atlas_empty(TrueTypeFont__Type* font) {
     memset(font->atlas_bitmap, 0, (size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE);
     font->size_table.free();  // a freed table is an empty one, ready for use
     font->glyph_table.free();
+    font->kerning_table.free();
     font->pen_x = font->pen_y = font->shelf_height = 0.0f;
     font->atlas_full = false;
 }
@@ -217,6 +218,25 @@ SizeMetrics font_metrics(const TrueTypeFont__Type* font) {
 Glyph font_glyph(const TrueTypeFont__Type* font, uint16_t code) {
     const Glyph* g = font ? font->glyph_table.find(GlyphKey{font->current_size, code}) : nullptr;
     return g ? *g : Glyph{};
+}
+
+float font_kerning(TrueTypeFont__Type* font, uint16_t first, uint16_t second) {
+    if (!font || !(font->flags & FONT_FLAG_KERNING)) return 0.0f;
+    uint64_t key = (uint64_t)font->current_size << 32 | (uint64_t)first << 16 | second;
+    if (const float* known = font->kerning_table.find(key)) return *known;
+    // FreeType scales kerning for the size it was last set to, which is the last size baked;
+    // measure at the size the caller selected instead.
+    if (font->face_size != font->current_size) {
+        if (FT_Set_Pixel_Sizes(font->face, 0, font->current_size)) return 0.0f;  // not kept: asked again next time
+        font->face_size = font->current_size;
+    }
+    FT_Vector kerning = {};
+    FT_UInt left = FT_Get_Char_Index(font->face, first);
+    FT_UInt right = FT_Get_Char_Index(font->face, second);
+    float pixels = 0.0f;
+    if (!FT_Get_Kerning(font->face, left, right, FT_KERNING_DEFAULT, &kerning)) pixels = (float)(((kerning.x + 63) & ~(FT_Pos)63) / 64);
+    font->kerning_table.insert(key, pixels);
+    return pixels;
 }
 
 // ---- loader ----

@@ -73,6 +73,7 @@ struct TrueTypeFont__Type {
     uint8_t owns_data;                          // file_data is a disk image freed with the font
     uint32_t face_size;                         // pixel size FreeType is set to (kerning answers for it)
     bool atlas_full;                            // a glyph was refused for lack of rows (reported once)
+    HashMap<uint64_t, float> kerning_table;     // size << 32 | first << 16 | second: FreeType asked once per pair
 };
 
 // ---- lifecycle (the asset cache owns every font) ----
@@ -94,6 +95,9 @@ void font_upload_atlas(TrueTypeFont__Type* font);              // (re)creates at
 
 SizeMetrics font_metrics(const TrueTypeFont__Type* font);  // of current_size; zeros when not baked
 Glyph font_glyph(const TrueTypeFont__Type* font, uint16_t code);  // at current_size; zeros when not baked
+// The kerning between two code points at current_size, whole pixels rounded up; 0 for a face
+// without kerning. Each pair is asked of FreeType once: menus measure the same words every step.
+float font_kerning(TrueTypeFont__Type* font, uint16_t first, uint16_t second);
 
 // ---- loader (cached by name; a null folder picks the default) ----
 

@@ -30,20 +30,7 @@ WideText text_to_wide(const char* bytes) {
     return wide;
 }
 
-float text_kerning(TrueTypeFont__Type* font, uint16_t first, uint16_t second) {
-    if (!font || !(font->flags & FONT_FLAG_KERNING)) return 0.0f;
-    // FreeType scales kerning for the size it was last set to, which is the last size baked;
-    // measure at the size the caller selected instead.
-    if (font->face_size != font->current_size) {
-        if (FT_Set_Pixel_Sizes(font->face, 0, font->current_size)) return 0.0f;
-        font->face_size = font->current_size;
-    }
-    FT_Vector kerning = {};
-    FT_UInt left = FT_Get_Char_Index(font->face, first);
-    FT_UInt right = FT_Get_Char_Index(font->face, second);
-    if (FT_Get_Kerning(font->face, left, right, FT_KERNING_DEFAULT, &kerning)) return 0.0f;
-    return (float)(((kerning.x + 63) & ~(FT_Pos)63) / 64);
-}
+float text_kerning(TrueTypeFont__Type* font, uint16_t first, uint16_t second) { return font_kerning(font, first, second); }
 
 float text_line_width(TrueTypeFont__Type* font, const uint16_t* text) {
     if (!font || !text) return 0.0f;

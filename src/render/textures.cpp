@@ -4,7 +4,8 @@
 // reports its enlarged size: every draw samples through normalised coordinates, so the
 // enlargement costs no memory.
 // Start-up may name the pictures it is about to load: a second thread finds and decodes them
-// in that order while this one compiles shaders, bakes the font and uploads what is ready.
+// in that order while this one compiles shaders, bakes the font and uploads what is ready. Begun
+// before load_pack, it decodes from the pack start-up is reading ahead (assets/pack.h).
 // GL is only ever called from the loading thread.
 #include <GL/glew.h>
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "assets/pack.h"
 #include "assets/png_scale.h"
 #include "core/process.h"
 #include "render/renderer.h"
@@ -51,6 +53,7 @@ struct TexturePrefetchState {
     SDL_mutex* lock;
     SDL_cond* decoded;       // broadcast after each entry
     int handed_over;         // pictures load_texture took from here; cleared by the next start
+    bool from_pack_ahead;    // begun before load_pack: searches only the pack being read ahead
 };
 static TexturePrefetchState prefetch;  // from texture_prefetch_start to texture_prefetch_stop
 
@@ -66,10 +69,14 @@ static DecodedPicture decode_picture(AssetBytes* found) {
 }
 
 static int prefetch_decoder(void*) {
+    // Begun before load_pack, the thread can only search the pack being read ahead: when that read
+    // failed nothing is decoded here, and start-up begins again once load_pack has found the assets.
+    bool searchable = !prefetch.from_pack_ahead || pack_read_ahead_wait();
     for (int i = 0; i < prefetch.count; i++) {
         PrefetchEntry* e = &prefetch.entries[i];  // name fixed before the thread started
-        AssetBytes found;
-        bool present = find_asset_bytes(e->name, nullptr, "textures/", &found);
+        AssetBytes found = {};
+        bool present = searchable && (prefetch.from_pack_ahead ? find_asset_bytes_ahead(e->name, "textures/", &found)
+                                                               : find_asset_bytes(e->name, nullptr, "textures/", &found));
         DecodedPicture picture = {};
         if (present) {
             picture = decode_picture(&found);
@@ -119,6 +126,7 @@ void texture_prefetch_start(const char* const* names, int count) {
         return;
     }
     prefetch.count = count;
+    prefetch.from_pack_ahead = pack_ahead_pending();
     for (int i = 0; i < count; i++) prefetch.entries[i].name = strdup(names[i] ? names[i] : "");
     prefetch.decoder = SDL_CreateThread(prefetch_decoder, "decode ahead", nullptr);
     // Without a second thread every picture is simply decoded when it is loaded.

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "assets/assets.h"
+#include "assets/pack.h"
 #include "render/renderer.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
@@ -129,4 +130,57 @@ TEST_F(TextureLoader, DecodedAheadLoadsTheSameAsDecodedOnTheSpot) {
     texture_prefetch_start(listed, (int)std::size(listed));
     texture_prefetch_stop();
     texture_prefetch_stop();
+}
+
+// Begun before load_pack, the decoder takes its pictures from the pack being read ahead (the
+// only place it can search then), and they load as they would from the pack afterwards. A
+// picture the pack lacks is loaded by load_texture itself, from the loose tree.
+TEST_F(TextureLoader, DecodedAheadFromThePackBeingReadAhead) {
+    auto put = [](std::string& s, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; i++) s.push_back((char)(v >> (8 * i)));
+    };
+    std::string picture = png_of(12, 6, 4, 99);
+    std::string pack(24, '\0');
+    pack += picture;
+    std::string header;
+    put(header, 1, 4);
+    header += "NPAK";
+    put(header, 1, 8);
+    put(header, pack.size(), 8);
+    pack += "textures/packed.png";
+    pack.push_back('\0');
+    put(pack, 24, 8);
+    put(pack, picture.size(), 8);
+    pack.replace(0, 24, header);
+    write_file(root + "assets.npak", pack);
+    write_file(root + "assets/textures/loose.png", png_of(4, 2, 4, 33));
+    write_file(root + "assets/textures/packed.png", png_of(12, 6, 4, 11));  // the pack wins once loaded
+
+    free_pack();
+    pack_read_ahead_start((root + "assets.npak").c_str());
+    const char* listed[] = {"packed.png", "loose.png"};
+    texture_prefetch_start(listed, 2);
+    // The decoder has all the time it needs before load_pack: whatever it hands over it found in
+    // the image read ahead (the result does not depend on the wait; only a fault would).
+    SDL_Delay(200);
+    testing::internal::CaptureStdout();
+    load_pack_ex((root + "assets.npak").c_str(), base.c_str());
+    Texture__Type* packed = load_texture("packed.png", nullptr, nullptr);
+    Texture__Type* loose = load_texture("loose.png", nullptr, nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+    texture_prefetch_stop();
+    pack_read_ahead_end();
+    EXPECT_EQ(texture_prefetch_handed_over(), 1) << "only the packed picture came decoded from the second thread";
+    ASSERT_NE(packed, nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(packed->width, 12.0f);
+    EXPECT_EQ(loose->width, 4.0f);
+    uint8_t px[12 * 6 * 4] = {};
+    glBindTexture(GL_TEXTURE_2D, packed->texture_id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 99);
+    EXPECT_EQ(out, "[Assets]: Using assets NPAK file: " + root + "assets.npak\n[Assets]: Loaded asset: packed.png\n"
+                   "[Assets]: Loaded asset: loose.png\n");
+    release_assets();
+    free_pack();
 }

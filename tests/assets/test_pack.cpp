@@ -194,8 +194,10 @@ TEST(PackSource, WorkingPackThenLooseTreeThenSharedPack) {
         p.add("textures/which.txt", text);
         return p.build();
     };
+    // Read ahead or not, the same source and the same lines: the read ahead only saves time.
+    for (bool ahead : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (ahead ? ", read ahead" : ""));
         std::string root = make_temp_dir();
         std::string base = root + "usr/bin/";
         write_file(base + "velderwick", "");
@@ -205,9 +207,11 @@ TEST(PackSource, WorkingPackThenLooseTreeThenSharedPack) {
             write_file(root + "usr/share/velderwick/assets.npak", c.shared == GOOD ? pack_with("shared") : pack_with("x").substr(0, 30));
 
         free_pack();
+        if (ahead) pack_read_ahead_start((root + "work/assets.npak").c_str());
         testing::internal::CaptureStdout();
         load_pack_ex((root + "work/assets.npak").c_str(), base.c_str());
         std::string out = testing::internal::GetCapturedStdout();
+        pack_read_ahead_end();
 
         EXPECT_EQ(Pack.source, c.expected);
         EXPECT_EQ(find("textures/which.txt"), c.expected_entry ? c.expected_entry : "<miss>");
@@ -225,5 +229,47 @@ TEST(PackSource, WorkingPackThenLooseTreeThenSharedPack) {
             EXPECT_NE(last.find(base + "../share/velderwick/assets.npak"), std::string::npos) << out;
         }
     }
+    free_pack();
+}
+
+// load_pack takes the image read ahead instead of reading the file again (gone by then here),
+// and only for the path that was read; what the decoder thread found in it is the pack's own.
+TEST(PackSource, LoadPackTakesTheImageReadAheadForItsPathOnly) {
+    PackBuilder p;
+    p.add("textures/which.txt", "ahead");
+    std::string root = make_temp_dir();
+    write_file(root + "assets.npak", p.build());
+    write_file(root + "other.npak", p.build());
+
+    free_pack();
+    pack_read_ahead_start((root + "assets.npak").c_str());
+    EXPECT_TRUE(pack_ahead_pending());
+    ASSERT_TRUE(pack_read_ahead_wait());
+    const uint8_t* early = nullptr;
+    uint64_t size = 0;
+    ASSERT_TRUE(pack_ahead_find("textures/which.txt", &early, &size));
+    EXPECT_EQ(std::string((const char*)early, size), "ahead");
+    EXPECT_FALSE(pack_ahead_find("textures/none.txt", &early, &size));
+    unlink((root + "assets.npak").c_str());
+    testing::internal::CaptureStdout();
+    load_pack_ex((root + "assets.npak").c_str(), root.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[Assets]: Using assets NPAK file: " + root + "assets.npak\n");
+    EXPECT_FALSE(pack_ahead_pending());
+    const uint8_t* loaded = nullptr;
+    ASSERT_TRUE(pack_find("textures/which.txt", &loaded, &size));
+    EXPECT_EQ(loaded, early) << "the same image, not a second read";
+    pack_read_ahead_end();
+    EXPECT_EQ(find("textures/which.txt"), "ahead") << "the image is the pack's after the read ahead ends";
+    free_pack();
+
+    // Read ahead from another path: the working pack is read as usual, and the other image freed.
+    pack_read_ahead_start((root + "other.npak").c_str());
+    testing::internal::CaptureStdout();
+    load_pack_ex((root + "assets.npak").c_str(), root.c_str());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("[Assets]: Failed to load assets NPAK file!\n", 0), 0u) << out;
+    EXPECT_FALSE(Pack.loaded);
+    pack_read_ahead_end();
     free_pack();
 }

@@ -189,6 +189,10 @@ TEST_F(Font, KerningFollowsTheFaceFlag) {
         EXPECT_LT(text_kerning(font, 'A', 'V'), at_20);
         font_set_size(font, 20);
         EXPECT_EQ(text_kerning(font, 'A', 'V'), at_20);
+        // Asked of FreeType once: the answer is the font's own from then on, whatever size the face
+        // was left at (menus measure the same words every step).
+        FT_Set_Pixel_Sizes(font->face, 0, 100);
+        EXPECT_EQ(text_kerning(font, 'A', 'V'), at_20);
     }
     font->flags &= ~FONT_FLAG_KERNING;
     const uint16_t pairs[][2] = {{'A', 'V'}, {'T', 'o'}, {'V', 'a'}, {'L', 'T'}};
