@@ -113,16 +113,6 @@ static void pay(const Tool& tool) {
     if (game.money < tool.cost) game.selected_tool = -1;  // another use is no longer covered
 }
 
-// Column-major 4 x 4: out = a * b.
-static void mat4_mul(const float a[16], const float b[16], float out[16]) {
-    for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; k++) sum += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = sum;
-        }
-}
-
 // Gauss-Jordan with partial pivoting; false for a singular matrix (the zeroed matrices
 // before the first field frame).
 static bool mat4_invert(const float m[16], float out[16]) {
@@ -238,7 +228,7 @@ static bool plant_panel_input(float px, float py, StepActions* a) {
 Vec2 pointer_to_world_ex(float mx, float my, float window_w, float window_h) {
     if (field_view.kept && window_w > 0 && window_h > 0) {
         float pv[16], inverse[16];
-        mat4_mul(field_view.projection, field_view.view, pv);
+        mat4_multiply(field_view.projection, field_view.view, pv);
         if (mat4_invert(pv, inverse)) {
             // Window y grows downwards, clip y upwards.
             float clip[4] = {2.0f * mx / window_w - 1.0f, 2.0f * fabsf(my - window_h) / window_h - 1.0f, 0.0f, 1.0f};

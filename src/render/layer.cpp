@@ -63,15 +63,6 @@ struct PixelTransform {
     }
 };
 
-static void multiply(const float a[16], const float b[16], float out[16]) {
-    for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) {
-            float sum = 0;
-            for (int k = 0; k < 4; k++) sum += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = sum;
-        }
-}
-
 // Marks every tile the box reaches, with a pixel to spare: a pixel is drawn when its centre
 // lies inside a triangle, so it lies inside the triangle's box.
 static void mark_box(float x0, float y0, float x1, float y1) {
@@ -133,8 +124,8 @@ void layer_record_flush() {
     fold_bytes(h, renderer.vertices.items, renderer.vertices.count * sizeof(Vertex));
     PixelTransform t;
     float pv[16];
-    multiply(renderer.projection, renderer.view, pv);
-    multiply(pv, renderer.model, t.m);
+    mat4_multiply(renderer.projection, renderer.view, pv);
+    mat4_multiply(pv, renderer.model, t.m);
     t.width = recording.width, t.height = recording.height;
     mark_batch(t);
 }

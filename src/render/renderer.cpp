@@ -26,6 +26,15 @@ void mat4_identity(float m[16]) {
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
+void mat4_multiply(const float a[16], const float b[16], float out[16]) {
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            float sum = 0;
+            for (int k = 0; k < 4; k++) sum += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
 void mat4_ortho(float m[16], float left, float right, float top, float bottom) {
     memset(m, 0, 16 * sizeof(float));
     m[0] = 2.0f / (right - left);
@@ -92,14 +101,8 @@ void renderer_cull_to_window(bool on) {
     renderer.cull = false;
     if (!on) return;
     // clip = projection · view · (x, y, 0, 1); only an affine product (w stays 1) is culled.
-    const float *p = renderer.projection, *v = renderer.view;
     float pv[16];
-    for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) {
-            float sum = 0;
-            for (int k = 0; k < 4; k++) sum += p[k * 4 + r] * v[c * 4 + k];
-            pv[c * 4 + r] = sum;
-        }
+    mat4_multiply(renderer.projection, renderer.view, pv);
     if (pv[3] != 0.0f || pv[7] != 0.0f || pv[15] != 1.0f) return;
     renderer.cull_x[0] = pv[0], renderer.cull_x[1] = pv[4], renderer.cull_x[2] = pv[12];
     renderer.cull_y[0] = pv[1], renderer.cull_y[1] = pv[5], renderer.cull_y[2] = pv[13];

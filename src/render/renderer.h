@@ -105,6 +105,7 @@ uint32_t compile_shader_stage(const char* source, size_t length, uint32_t stage)
 Shader__Type* link_shader_program(const char* source, size_t length);  // a handle even on failure
 void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]);        // the bytes flush uploads
 void mat4_identity(float m[16]);
+void mat4_multiply(const float a[16], const float b[16], float out[16]);  // column-major: out = a · b
 // Orthographic projection mapping left..right and top..bottom onto the clip square, z 0..1;
 // (0, w, 0, h) gives window pixels with y downwards.
 void mat4_ortho(float m[16], float left, float right, float top, float bottom);

@@ -520,20 +520,36 @@ TEST_F(GardenPictures, NextWaveRowDrawsOnlyInsideItsBand) {
 
 }  // namespace
 
+namespace {
+
+// A new game on Normal from a fixed seed at 1280 x 720, the smallest window, given as the
+// configured size; the size before comes back at the end of the scope.
+struct SmallestWindowGame {
+    int saved_w = App.window_width, saved_h = App.window_height;
+    SmallestWindowGame() {
+        App.window = nullptr;
+        App.window_width = 1280;
+        App.window_height = 720;
+        memset(&Input, 0, sizeof Input);
+        fixture_garden_end();
+        level_reseed_hook = [] { rng::srand(12345); };
+        difficulty = difficulty_normal;
+        game_start();
+    }
+    ~SmallestWindowGame() {
+        App.window_width = saved_w;
+        App.window_height = saved_h;
+    }
+};
+
+}  // namespace
+
 // The HUD's steady part is drawn straight while it changes, then once into its layer, and laid
 // over the frames after. Laid over, its colours are the same bytes as drawn straight, but where
 // two of its translucent pixels stack over the field (the edge of a text over its shadow's):
 // there the roundings fall in another order, two steps apart at most. A handful of pixels.
 TEST_F(GardenPictures, TheHudLaidOverFromItsLayerIsTheHudDrawnStraight) {
-    App.window = nullptr;
-    const int saved_w = App.window_width, saved_h = App.window_height;
-    App.window_width = 1280;
-    App.window_height = 720;
-    memset(&Input, 0, sizeof Input);
-    fixture_garden_end();
-    level_reseed_hook = [] { rng::srand(12345); };
-    difficulty = difficulty_normal;
-    game_start();
+    SmallestWindowGame game_at_1280x720;
     game.money = game.money_display = 60;  // greyed slots with their crosses, and the daisy's price
     cached_layer_forget(&hud.layer);
     const uint32_t fills = hud.layer.fills, composites = hud.layer.composites;
@@ -562,22 +578,12 @@ TEST_F(GardenPictures, TheHudLaidOverFromItsLayerIsTheHudDrawnStraight) {
     draw(1280, 720);
     EXPECT_EQ(hud.layer.fills, fills + 1);
     EXPECT_EQ(hud.layer.composites, composites + 2);
-    App.window_width = saved_w;
-    App.window_height = saved_h;
 }
 
 // The plant panel and the "no" cues with the game's own pictures at 1280 x 720, saved to be
 // looked at: the panel stays in the window beside its plant, and it is what the open panel adds.
 TEST_F(GardenPictures, ThePlantPanelAndTheNoCuesAtTheSmallestWindow) {
-    App.window = nullptr;
-    const int saved_w = App.window_width, saved_h = App.window_height;
-    App.window_width = 1280;
-    App.window_height = 720;
-    memset(&Input, 0, sizeof Input);
-    fixture_garden_end();
-    level_reseed_hook = [] { rng::srand(12345); };
-    difficulty = difficulty_normal;
-    game_start();
+    SmallestWindowGame game_at_1280x720;
     game.money = game.money_display = 60;  // the daisy only: the others show their cross
     Vec2 tree = entity_get(entity_find_kind(ENTITY_HOME_TREE))->position;
     uint64_t daisy = entity_spawn(ENTITY_DAISY, tree.x + 2 * 256, tree.y, 0);
@@ -602,8 +608,6 @@ TEST_F(GardenPictures, ThePlantPanelAndTheNoCuesAtTheSmallestWindow) {
     EXPECT_GT(inside, (int)(panel.w * panel.h / 2)) << "the panel's box and its lines";
     plant_panel.plant = -1;
     game.selected_tool = -1;
-    App.window_width = saved_w;
-    App.window_height = saved_h;
 }
 
 namespace {
