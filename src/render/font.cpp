@@ -205,6 +205,7 @@ void font_destroy(TrueTypeFont__Type* font) {
     font->ranges.free();
     font->size_table.free();
     font->glyph_table.free();
+    font->kerning_table.free();
     if (font->face) FT_Done_Face(font->face);  // before its bytes go
     if (font->owns_data) free((void*)font->file_data);
     free(font);
