@@ -13,9 +13,10 @@
 #include "render/renderer.h"
 #include "support/test_support.h"
 
-// Xvfb here now and then refuses a new connection (about one in several hundred, under any
-// load, as plain xdpyinfo runs show too); SDL reports it as "x11 not available". A failed
-// SDL_Init leaves nothing behind, so the connection is simply asked for again a few times.
+// An Xvfb started without -noreset resets itself whenever its last client leaves and refuses a
+// connection that arrives during the reset (about one in a thousand when clients come and go);
+// SDL reports it as "x11 not available". test.sh starts its Xvfb with -noreset; for a display
+// started by hand, a failed SDL_Init leaves nothing behind, so the connection is asked for again.
 int test_init_video() {
     for (int attempt = 1;; attempt++) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
