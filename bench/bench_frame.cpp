@@ -26,6 +26,7 @@
 // the same display the game would use:
 //   build/bin/bench_frame
 //   build/bin/bench_frame --startup-only   (the start-up and idle figures alone)
+//   build/bin/bench_frame --scenes-only    (the frame figures alone, for profiling; with --benchmark_filter)
 // The summary at the end prints each figure beside its reference and the ratios.
 #include <GL/glew.h>
 #include <SDL.h>
@@ -517,7 +518,7 @@ void print_summary(FILE* out) {
     const SceneFigures& one = bench.fill[1];
     auto fills = [&](const SceneFigures& f) { return one.cpu_share > 0 ? f.cpu_share / one.cpu_share : 0; };
     fprintf(out, "\nFigures of this run, each beside its reference\n");
-    print_startup_summary(out);
+    if (s.game_ms > 0) print_startup_summary(out);
     fprintf(out, "  processor at 60 frames a second (all threads; one window fill = %.0f %% of a core)\n",
            100.0 * one.cpu_share);
     struct Row {
@@ -565,15 +566,18 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     // --startup-only: the start-up and idle figures alone, without the scenes (a minute, not several).
-    bool startup_only = false;
-    for (int i = 1; i < argc; i++)
+    // --scenes-only: the scenes alone, for profiling them.
+    bool startup_only = false, scenes_only = false;
+    for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--startup-only") == 0) startup_only = true;
+        if (strcmp(argv[i], "--scenes-only") == 0) scenes_only = true;
+    }
     // --compare DIR: also run DIR/velderwick (with DIR's assets.npak) and this build's game as
     // players start them, for a before-and-after table from one run.
     const char* compare = nullptr;
     for (int i = 1; i + 1 < argc; i++)
         if (strcmp(argv[i], "--compare") == 0) compare = argv[i + 1];
-    measure_startup();
+    if (!scenes_only) measure_startup();
     if (startup_only) {
         print_startup_summary(stdout);
         return 0;

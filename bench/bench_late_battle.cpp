@@ -112,6 +112,7 @@ struct SceneFigures {
     double cpu_share;           // processor seconds per wall second, every thread
     double cpu_ms;              // processor milliseconds per pass
     uint32_t passes_over_16ms;  // passes whose work was over 16 ms
+    double worst_at_s;          // seconds into the scene when the worst pass ended: a first-time cost or noise
     Tally entities, enemies, particles, splats;
     int32_t wave_first, wave_last;  // battles begun, at the start and the end
     uint32_t restarts;          // the tree fell and the battle began again from the kept run
@@ -321,7 +322,7 @@ template <typename Pass> SceneFigures measure(double seconds, Pass pass) {
         f.passes++;
         double busy = (double)frame_stats.last_busy / ticks_per_ms;
         busy_sum += busy;
-        f.busy_ms_worst = std::max(f.busy_ms_worst, busy);
+        if (busy > f.busy_ms_worst) f.busy_ms_worst = busy, f.worst_at_s = bench_monotonic_seconds() - wall0;
         f.passes_over_16ms += busy > 16.0;
         f.entities.add(alive_in(entity_pool));
         f.enemies.add(enemies_alive());
@@ -441,6 +442,8 @@ void print_summary(FILE* out) {
                      "a second, %.2f a pass\n",
                 r.name, ratio(f.busy_ms_mean, fill.busy_ms_mean), ratio(f.busy_ms_worst, fill.busy_ms_worst),
                 ratio(f.cpu_share, fill.cpu_share), ratio(f.cpu_ms, fill.cpu_ms));
+        fprintf(out, "    the worst pass ended %.2f s into the scene (the fill's worst: %.2f s into its own)\n", f.worst_at_s,
+                fill.worst_at_s);
         fprintf(out, "    alive, mean / peak: entities %.0f / %u (enemies %.0f / %u), particles %.0f / %u, splats %.0f / %u\n",
                 f.entities.mean(f.passes), f.entities.peak, f.enemies.mean(f.passes), f.enemies.peak,
                 f.particles.mean(f.passes), f.particles.peak, f.splats.mean(f.passes), f.splats.peak);

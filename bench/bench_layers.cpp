@@ -9,6 +9,8 @@
 // nearest-sampled textured quad). The layers are drawn by the game's own functions in the
 // order the field draws them; a layer alone costs what it costs in the frame, give or take
 // the texture caches it shares with its neighbours. The whole frame is the game's own pass.
+// Beside each cost, the fragments the layer writes in one frame, in window areas (counted by the
+// driver): its overdraw, which does not vary from run to run as times do.
 //
 // Two scenes: the garden at the starting camera of a new game on Normal, and the heavy battle
 // that bench_frame draws (600 enemies, 80 plants, 300 projectiles, 4096 particles and splats),
@@ -154,6 +156,24 @@ Figure measure(FrameScreenDrawFn draw, int frames) {
 }
 
 
+// The fragments one frame of `draw` writes, in window areas: its overdraw. Counted by the
+// driver (samples passed, no depth test here), so clear pixels inside a quad count too.
+double fragments(FrameScreenDrawFn draw) {
+    frame_draw_screen = draw;
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    draw_frame();
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 samples = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
+    glDeleteQueries(1, &query);
+    SDL_GL_SwapWindow(App.window);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(App.window, &w, &h);
+    return w > 0 && h > 0 ? (double)samples / ((double)w * h) : 0;
+}
+
 // The reference pair and every layer, alternated over rounds so all see the same machine;
 // the median of the rounds.
 void report_scene(FILE* out, const char* scene, int frames) {
@@ -161,6 +181,8 @@ void report_scene(FILE* out, const char* scene, int frames) {
     const int N = (int)(sizeof LAYERS / sizeof LAYERS[0]);
     std::vector<double> clear_cpu, fill_cpu, layer_cpu[N], layer_real[N];
     DrawCounts counts[N] = {};
+    double overdraw[N] = {};
+    for (int i = 0; i < N; i++) overdraw[i] = fragments(LAYERS[i].draw);
     for (int r = 0; r < ROUNDS; r++) {
         clear_cpu.push_back(measure(nothing, frames).cpu_ms);
         fill_cpu.push_back(measure(window_fill, frames).cpu_ms);
@@ -183,9 +205,9 @@ void report_scene(FILE* out, const char* scene, int frames) {
         double cpu = median(layer_cpu[i]);
         double spread_lo = *std::min_element(layer_cpu[i].begin(), layer_cpu[i].end()) - clear;
         double spread_hi = *std::max_element(layer_cpu[i].begin(), layer_cpu[i].end()) - clear;
-        fprintf(out, "  %-22s %11.2f ms %11.2f ms %9.2f (%.2f-%.2f) %8.2f ms %9u  (%u quads)\n", LAYERS[i].name, cpu, cpu - clear,
+        fprintf(out, "  %-22s %11.2f ms %11.2f ms %9.2f (%.2f-%.2f) %8.2f ms %8.2f w %9u  (%u quads)\n", LAYERS[i].name, cpu, cpu - clear,
                fill > 0 ? (cpu - clear) / fill : 0, fill > 0 ? spread_lo / fill : 0, fill > 0 ? spread_hi / fill : 0,
-               median(layer_real[i]), counts[i].draw_calls, counts[i].quads);
+               median(layer_real[i]), overdraw[i], counts[i].draw_calls, counts[i].quads);
     }
 }
 
