@@ -320,6 +320,22 @@ const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, floa
     return &g.found;
 }
 
+const Array<uint64_t>* entity_grid_touching(float x, float y, float radius, int32_t categories) {
+    Array<uint64_t>* found = (Array<uint64_t>*)entity_grid_candidates(x - radius, y - radius, x + radius, y + radius,
+                                                                       categories, true);
+    if (!found) return nullptr;
+    // The box let in its corners: keep the circles as filed, with the margin, and the living.
+    const EntityGrid& g = entity_grid;
+    uint64_t kept = 0;
+    for (uint64_t k = 0; k < found->count; k++) {
+        const GridSlot& s = g.slot[(*found)[k]];
+        float dx = s.at.x - x, dy = s.at.y - y, reach = radius + s.radius + GRID_MARGIN;
+        if (s.alive && dx * dx + dy * dy < reach * reach) (*found)[kept++] = (*found)[k];
+    }
+    found->count = kept;
+    return found;
+}
+
 bool entity_wanted(const EntityWanted& wanted, const Entity* e) {
     int32_t c = e->category;
     return e->alive && (c & wanted.categories) && (c & (c - 1)) == 0 && (e->flags & wanted.with) == wanted.with &&
@@ -699,10 +715,8 @@ bool entities_touch(const Entity* a, const Entity* b) {
 
 int64_t entity_first_touching(const Entity* entity, int32_t categories) {
     if (!entity->alive || entity->state == STATE_DEAD) return -1;
-    float reach = entity->radius;
-    const Array<uint64_t>* near = entity_grid_candidates(entity->position.x - reach, entity->position.y - reach,
-                                                         entity->position.x + reach, entity->position.y + reach,
-                                                         categories, true);
+    const Array<uint64_t>* near = entity_grid_touching(entity->position.x, entity->position.y, entity->radius,
+                                                       categories);
     uint64_t n = near ? near->count : entity_pool.items.count;
     for (uint64_t k = 0; k < n; k++) {
         uint64_t i = near ? (*near)[k] : k;
@@ -733,10 +747,7 @@ static void entity_contacts(uint64_t index) {
     // The 3-D distance is never below the ground one, so the flat reach bounds both tests. No
     // projectile spawns during the pass (a kill drops only coins), so the candidates stay whole.
     const Entity* self = &entity_pool.items[index];
-    float reach = self->radius;
-    const Array<uint64_t>* near = entity_grid_candidates(self->position.x - reach, self->position.y - reach,
-                                                         self->position.x + reach, self->position.y + reach,
-                                                         CAT_PROJECTILE, true);
+    const Array<uint64_t>* near = entity_grid_touching(self->position.x, self->position.y, self->radius, CAT_PROJECTILE);
     uint64_t n = near ? near->count : entity_pool.items.count;
     for (uint64_t k = 0; k < n; k++) {
         uint64_t j = near ? (*near)[k] : k;

@@ -32,6 +32,11 @@ void entity_grid_disable(bool disabled);
 // running, a record far off the field): walk the pool instead. Valid until the next search.
 const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories,
                                               bool plus_radius);
+// Every living record of the categories whose circle may overlap the circle of `radius` about
+// (x, y): the contact tests' candidates, judged from what the grid noted when it filed them, so
+// a record out of reach is never read. A superset, in ascending index order; null and valid as
+// entity_grid_candidates.
+const Array<uint64_t>* entity_grid_touching(float x, float y, float radius, int32_t categories);
 
 // What a nearest search may choose: a living record whose category is one of `categories`
 // (exactly one bit of them), whose flags hold every bit of `with` and none of `without`. The
