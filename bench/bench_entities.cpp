@@ -15,6 +15,12 @@
 // Every iteration starts from the same snapshot of the field and the same random state, so
 // the numbers follow the code, not the course of a battle. Sounds and animation sets are
 // filed in the cache beforehand (sounds as silent entries), so no step touches the disk.
+//
+// Every step also starts with the processor's caches holding none of the field, as in the
+// game, where a frame's drawing (sheets, vertices, particles, decals) passes between two
+// steps. Bringing the snapshot back leaves a small field whole in the second-level cache and
+// a large one mostly out of it: without the sweep the smallest counts were timed warm and the
+// others cold, and the growth per doubling measured the cache as much as the step.
 
 #include <benchmark/benchmark.h>
 
@@ -181,6 +187,14 @@ void restore_field(const std::vector<Entity>& snapshot) {
     rng::srand(SEED);
 }
 
+// Writes over a buffer well past any second-level cache, so what the step finds in the caches
+// is the same at every count.
+void sweep_caches() {
+    static std::vector<uint64_t> sweep(8u << 17);  // 8 MiB
+    for (uint64_t& word : sweep) word += 1;
+    benchmark::DoNotOptimize(sweep.data());
+}
+
 void run_steps(benchmark::State& state, SceneFn scene, bool full_walk) {
     entity_grid_disable(full_walk);
     file_assets();
@@ -191,6 +205,7 @@ void run_steps(benchmark::State& state, SceneFn scene, bool full_walk) {
     for (auto _ : state) {
         state.PauseTiming();
         restore_field(snapshot);
+        sweep_caches();
         state.ResumeTiming();
         entity_step_all(1.0f / 60.0f);
         benchmark::ClobberMemory();

@@ -67,12 +67,8 @@ static void enemy_drip_splats(const Entity* enemy, float side, const char* decal
 
 // The soldier's tarball target: the nearest plant or home tree within range that a tarball
 // may strike; ties keep the lower index.
-static bool tarball_target(const Entity*, const Entity* e) {
-    return (e->category == CAT_PLANT || e->category == CAT_HOME_TREE) && e->alive && !(e->flags & FLAG_UNTARGETABLE);
-}
-
 static int64_t soldier_choose_target(const Entity* soldier) {
-    return entity_nearest(soldier, soldier->range, CAT_PLANT | CAT_HOME_TREE, tarball_target);
+    return entity_nearest(soldier, soldier->range, EntityWanted{CAT_PLANT | CAT_HOME_TREE, 0, FLAG_UNTARGETABLE});
 }
 
 // ---- the three routines ------------------------------------------------------------------

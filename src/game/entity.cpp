@@ -103,6 +103,23 @@ static const double GRID_CELL = ENTITY_TILE;  // world units per cell side: one 
 static const float GRID_MARGIN = 8;           // world units added to every search, far above rounding
 static const float GRID_SCALE = 1048576;      // beyond this a coordinate may round past the margin
 
+// One record's place in its cell's list, with what a search asks of it: the position and
+// radius it was last filed with (positions change only where a record is filed again), its
+// lifelong flags, and whether it is alive (a release during the step clears it). A search
+// measures and sorts out from these and reads the record itself only where the rule needs
+// more. They sit together, 20 bytes, because a list walk reads them for every record it
+// passes: the records of a cell lie anywhere in the pool, and on a field of thousands a record
+// read is a trip past the processor's own cache.
+struct GridSlot {
+    Vec2 at;        // position when filed
+    float radius;   // radius when filed
+    int32_t next;   // the next index in its cell, or -1
+    uint8_t flags;  // the record's flags of GRID_LIFELONG_FLAGS
+    bool alive;     // filed alive and not released since
+};
+// The flags a record keeps from its spawn on (only a coin's blink changes flags, FLAG_HIDDEN).
+static const int32_t GRID_LIFELONG_FLAGS = FLAG_PASSABLE | FLAG_UNTARGETABLE | FLAG_FLYING;
+
 struct EntityGrid {
     bool active;              // inside entity_step_all with the grid in use
     bool unsound;             // a filed record lies off the scale: searches walk the pool
@@ -111,26 +128,26 @@ struct EntityGrid {
     int32_t cols, rows;
     int32_t block_cols, block_rows;  // blocks per side, the last ones maybe cut short
     float max_radius[GRID_CATEGORIES];  // per category bit: the largest radius filed this step
-    Array<int64_t> head;      // per category bit and cell (bit * cells + cell): a filed index, or -1
-    Array<int64_t> next;      // per pool index: the next index in its cell, or -1
-    Array<int64_t> prev;      // per pool index: the previous one, or -1 when it is the head
+    // Indices as 32 bits, half the bytes of the pool's own: the grid is rebuilt from the pool
+    // at every step, and a pool past two thousand million records is out of the question.
+    Array<int32_t> head;      // per category bit and cell (bit * cells + cell): a filed index, or -1
+    Array<GridSlot> slot;     // per pool index: position, radius and the next index in its cell
+    Array<int32_t> prev;      // per pool index: the previous one, or -1 when it is the head
     Array<int32_t> cell;      // per pool index: its list in head, or -1 while unfiled
-    // Per pool index: the position and radius it was last filed with. Positions change only
-    // where a record is filed again, so a search measures from these and reads the record
-    // itself only for a candidate still in the running.
-    Array<Vec2> filed_at;
-    Array<float> filed_radius;
     Array<int32_t> block_count;  // per category bit and block (bit * blocks + block): records filed
+    // Per cell: a bit for each category filed there since the step began (not cleared when a
+    // record moves away: a hint that lets a search pass over an empty cell without reading
+    // its lists, which lie category by category far apart; the lists themselves are the truth).
+    Array<uint8_t> filled;
     Array<uint64_t> found;    // the last search's candidates; valid until the next search
 };
 static EntityGrid entity_grid;
-static FreeAtExit<Array<int64_t>> grid_head_at_exit{&entity_grid.head};
-static FreeAtExit<Array<int64_t>> grid_next_at_exit{&entity_grid.next};
-static FreeAtExit<Array<int64_t>> grid_prev_at_exit{&entity_grid.prev};
+static FreeAtExit<Array<int32_t>> grid_head_at_exit{&entity_grid.head};
+static FreeAtExit<Array<GridSlot>> grid_slot_at_exit{&entity_grid.slot};
+static FreeAtExit<Array<int32_t>> grid_prev_at_exit{&entity_grid.prev};
 static FreeAtExit<Array<int32_t>> grid_cell_at_exit{&entity_grid.cell};
 static FreeAtExit<Array<int32_t>> grid_block_count_at_exit{&entity_grid.block_count};
-static FreeAtExit<Array<Vec2>> grid_filed_at_at_exit{&entity_grid.filed_at};
-static FreeAtExit<Array<float>> grid_filed_radius_at_exit{&entity_grid.filed_radius};
+static FreeAtExit<Array<uint8_t>> grid_filled_at_exit{&entity_grid.filled};
 static FreeAtExit<Array<uint64_t>> grid_found_at_exit{&entity_grid.found};
 
 static bool grid_on_scale(float v) { return v > -GRID_SCALE && v < GRID_SCALE; }  // false for NaN too
@@ -174,25 +191,31 @@ static void grid_unlink(uint64_t index) {
     int32_t c = g.cell[index];
     if (c < 0) return;
     *grid_block_count_of(c) -= 1;
-    if (g.prev[index] >= 0) g.next[g.prev[index]] = g.next[index];
-    else g.head[c] = g.next[index];
-    if (g.next[index] >= 0) g.prev[g.next[index]] = g.prev[index];
+    int32_t next = g.slot[index].next, prev = g.prev[index];
+    if (prev >= 0) g.slot[prev].next = next;
+    else g.head[c] = next;
+    if (next >= 0) g.prev[next] = prev;
     g.cell[index] = -1;
 }
 
 // Files the record at its current position, or moves it there.
 static void grid_file(uint64_t index) {
     EntityGrid& g = entity_grid;
+    if (index >= (uint64_t)INT32_MAX) {
+        g.unsound = true;  // past the 32-bit indices: searches walk the pool
+        return;
+    }
     while (g.cell.count <= index) {
         g.cell.push(-1);
-        g.next.push(-1);
         g.prev.push(-1);
-        g.filed_at.push({0, 0});
-        g.filed_radius.push(0);
+        g.slot.push({{0, 0}, 0, -1, 0, false});
     }
     const Entity& e = entity_pool.items[index];
-    g.filed_at[index] = e.position;
-    g.filed_radius[index] = e.radius;
+    GridSlot& s = g.slot[index];
+    s.at = e.position;
+    s.radius = e.radius;
+    s.flags = (uint8_t)(e.flags & GRID_LIFELONG_FLAGS);
+    s.alive = e.alive;
     if (!grid_on_scale(e.position.x) || !grid_on_scale(e.position.y) || !grid_on_scale(e.radius)) g.unsound = true;
     // A record without a category is never a candidate; one with several would need several lists.
     int32_t bit = 0;
@@ -208,9 +231,10 @@ static void grid_file(uint64_t index) {
     grid_unlink(index);
     g.cell[index] = c;
     g.prev[index] = -1;
-    g.next[index] = g.head[c];
-    if (g.head[c] >= 0) g.prev[g.head[c]] = (int64_t)index;
-    g.head[c] = (int64_t)index;
+    g.slot[index].next = g.head[c];
+    if (g.head[c] >= 0) g.prev[g.head[c]] = (int32_t)index;
+    g.head[c] = (int32_t)index;
+    g.filled[c % (g.cols * g.rows)] |= (uint8_t)(1 << bit);
     *grid_block_count_of(c) += 1;
 }
 
@@ -237,11 +261,13 @@ void entity_grid_build() {
     g.head.count = 0;
     g.head.reserve((uint64_t)GRID_CATEGORIES * g.cols * g.rows);
     for (int32_t c = 0; c < GRID_CATEGORIES * g.cols * g.rows; c++) g.head.push(-1);
+    g.filled.count = 0;
+    for (int32_t c = 0; c < g.cols * g.rows; c++) g.filled.push(0);
     g.block_cols = (g.cols + GRID_BLOCK - 1) / GRID_BLOCK;
     g.block_rows = (g.rows + GRID_BLOCK - 1) / GRID_BLOCK;
     g.block_count.count = 0;
     for (int32_t b = 0; b < GRID_CATEGORIES * g.block_cols * g.block_rows; b++) g.block_count.push(0);
-    g.cell.count = g.next.count = g.prev.count = g.filed_at.count = g.filed_radius.count = 0;
+    g.cell.count = g.prev.count = g.slot.count = 0;
     for (uint64_t i = 0; i < count; i++) grid_file(i);
     g.active = true;
 }
@@ -274,13 +300,16 @@ const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, floa
         int32_t c0 = grid_column(x0 - grow, g.origin_x, g.cols), c1 = grid_column(x1 + grow, g.origin_x, g.cols);
         int32_t r0 = grid_column(y0 - grow, g.origin_y, g.rows), r1 = grid_column(y1 + grow, g.origin_y, g.rows);
         if (!grid_blocks_hold(bit, c0, r0, c1, r1)) continue;
-        const int64_t* heads = &g.head[(uint64_t)bit * g.cols * g.rows];
+        const int32_t* heads = &g.head[(uint64_t)bit * g.cols * g.rows];
+        const uint8_t wanted = (uint8_t)(1 << bit);
         for (int32_t r = r0; r <= r1; r++) {
             for (int32_t c = c0; c <= c1; c++) {
-                for (int64_t i = heads[r * g.cols + c]; i >= 0; i = g.next[i]) {
+                if (!(g.filled[r * g.cols + c] & wanted)) continue;
+                for (int32_t i = heads[r * g.cols + c]; i >= 0; i = g.slot[i].next) {
                     // Out of reach by where it was filed: the record itself need not be read.
-                    Vec2 p = g.filed_at[i];
-                    float reach = GRID_MARGIN + (plus_radius ? g.filed_radius[i] : 0);
+                    const GridSlot& s = g.slot[i];
+                    Vec2 p = s.at;
+                    float reach = GRID_MARGIN + (plus_radius ? s.radius : 0);
                     if (p.x < x0 - reach || p.x > x1 + reach || p.y < y0 - reach || p.y > y1 + reach) continue;
                     g.found.push((uint64_t)i);
                 }
@@ -291,7 +320,31 @@ const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, floa
     return &g.found;
 }
 
-int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, EntityAccept accept) {
+const Array<uint64_t>* entity_grid_touching(float x, float y, float radius, int32_t categories) {
+    Array<uint64_t>* found = (Array<uint64_t>*)entity_grid_candidates(x - radius, y - radius, x + radius, y + radius,
+                                                                       categories, true);
+    if (!found) return nullptr;
+    // The box let in its corners: keep the circles as filed, with the margin, and the living.
+    const EntityGrid& g = entity_grid;
+    uint64_t kept = 0;
+    for (uint64_t k = 0; k < found->count; k++) {
+        const GridSlot& s = g.slot[(*found)[k]];
+        float dx = s.at.x - x, dy = s.at.y - y, reach = radius + s.radius + GRID_MARGIN;
+        if (s.alive && dx * dx + dy * dy < reach * reach) (*found)[kept++] = (*found)[k];
+    }
+    found->count = kept;
+    return found;
+}
+
+bool entity_wanted(const EntityWanted& wanted, const Entity* e) {
+    int32_t c = e->category;
+    return e->alive && (c & wanted.categories) && (c & (c - 1)) == 0 && (e->flags & wanted.with) == wanted.with &&
+           !(e->flags & wanted.without);
+}
+
+int64_t entity_nearest(const Entity* searcher, float range, const EntityWanted& wanted) {
+    assert(!((wanted.with | wanted.without) & ~GRID_LIFELONG_FLAGS));
+    const int32_t categories = wanted.categories;
     EntityGrid& g = entity_grid;
     int64_t best = -1;
     float best_distance = 0;
@@ -300,7 +353,7 @@ int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, 
         // Linear: the cells cannot answer (no step running, or something far off the field).
         for (uint64_t i = 0; i < entity_pool.items.count; i++) {
             const Entity* e = &entity_pool.items[i];
-            if (!(e->category & categories) || !accept(searcher, e)) continue;
+            if (!entity_wanted(wanted, e)) continue;
             float d = entity_distance(searcher, e);
             if (d > range) continue;
             if (best == -1 || d < best_distance) {  // a tie keeps the lower index
@@ -315,6 +368,7 @@ int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, 
     int32_t bits[GRID_CATEGORIES], bit_count = 0;
     for (int32_t bit = 0; bit < GRID_CATEGORIES; bit++)
         if (categories & (1 << bit)) bits[bit_count++] = bit;
+    const uint8_t filled_bits = (uint8_t)(categories & ((1 << GRID_CATEGORIES) - 1));
     // The cells the range reaches into, and which of their blocks hold anything wanted. None:
     // no need to go round the rings.
     float reach = range + GRID_MARGIN;
@@ -350,21 +404,20 @@ int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, 
             for (int32_t c = cx - k; c <= cx + k; c += step > 0 ? step : 1) {
                 if (c < c0 || c > c1 || !held[r / GRID_BLOCK - br0][c / GRID_BLOCK - bc0]) continue;
                 uint64_t cell = (uint64_t)r * g.cols + c;
-                bool filed = false;
-                for (int32_t n = 0; n < bit_count && !filed; n++) filed = g.head[bits[n] * cells + cell] >= 0;
-                if (!filed) continue;
+                if (!(g.filled[cell] & filled_bits)) continue;
                 double gap = grid_cells_gap(x, y, c, r, c, r) - GRID_MARGIN;
                 if (gap > range || (best != -1 && gap > best_distance)) continue;
                 for (int32_t n = 0; n < bit_count; n++) {
-                    for (int64_t i = g.head[bits[n] * cells + cell]; i >= 0; i = g.next[i]) {
-                        // Measured as entity_distance does, from where it was filed; the record
-                        // is read only when it would win.
-                        Vec2 p = g.filed_at[i];
-                        float dx = p.x - searcher->position.x, dy = p.y - searcher->position.y;
+                    for (int32_t i = g.head[bits[n] * cells + cell]; i >= 0; i = g.slot[i].next) {
+                        // Measured as entity_distance does, from where it was filed, and judged
+                        // from what was noted then: the lists hold one category each, and the
+                        // flags asked about do not change, so the record need not be read.
+                        const GridSlot& s = g.slot[i];
+                        if (!s.alive || (s.flags & wanted.with) != wanted.with || (s.flags & wanted.without)) continue;
+                        float dx = s.at.x - searcher->position.x, dy = s.at.y - searcher->position.y;
                         float d = sqrtf(dx * dx + dy * dy);
                         if (d > range) continue;
                         if (best != -1 && (d > best_distance || (d == best_distance && i > best))) continue;
-                        if (!accept(searcher, &entity_pool.items[i])) continue;
                         best = i;
                         best_distance = d;
                     }
@@ -598,6 +651,7 @@ void entity_release(int64_t index) {
     if (index < 0 || (uint64_t)index >= entity_pool.items.count) return;
     entity_pool.items[index].alive = false;
     entity_pool.release((uint64_t)index);
+    if (entity_grid.active && (uint64_t)index < entity_grid.slot.count) entity_grid.slot[index].alive = false;
     EntityFollowers& f = entity_followers;
     if (f.active && !f.stray) {
         // The record's own target stays as it was; it just no longer counts as following.
@@ -661,10 +715,8 @@ bool entities_touch(const Entity* a, const Entity* b) {
 
 int64_t entity_first_touching(const Entity* entity, int32_t categories) {
     if (!entity->alive || entity->state == STATE_DEAD) return -1;
-    float reach = entity->radius;
-    const Array<uint64_t>* near = entity_grid_candidates(entity->position.x - reach, entity->position.y - reach,
-                                                         entity->position.x + reach, entity->position.y + reach,
-                                                         categories, true);
+    const Array<uint64_t>* near = entity_grid_touching(entity->position.x, entity->position.y, entity->radius,
+                                                       categories);
     uint64_t n = near ? near->count : entity_pool.items.count;
     for (uint64_t k = 0; k < n; k++) {
         uint64_t i = near ? (*near)[k] : k;
@@ -695,10 +747,7 @@ static void entity_contacts(uint64_t index) {
     // The 3-D distance is never below the ground one, so the flat reach bounds both tests. No
     // projectile spawns during the pass (a kill drops only coins), so the candidates stay whole.
     const Entity* self = &entity_pool.items[index];
-    float reach = self->radius;
-    const Array<uint64_t>* near = entity_grid_candidates(self->position.x - reach, self->position.y - reach,
-                                                         self->position.x + reach, self->position.y + reach,
-                                                         CAT_PROJECTILE, true);
+    const Array<uint64_t>* near = entity_grid_touching(self->position.x, self->position.y, self->radius, CAT_PROJECTILE);
     uint64_t n = near ? near->count : entity_pool.items.count;
     for (uint64_t k = 0; k < n; k++) {
         uint64_t j = near ? (*near)[k] : k;

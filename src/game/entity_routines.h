@@ -32,12 +32,25 @@ void entity_grid_disable(bool disabled);
 // running, a record far off the field): walk the pool instead. Valid until the next search.
 const Array<uint64_t>* entity_grid_candidates(float x0, float y0, float x1, float y1, int32_t categories,
                                               bool plus_radius);
+// Every living record of the categories whose circle may overlap the circle of `radius` about
+// (x, y): the contact tests' candidates, judged from what the grid noted when it filed them, so
+// a record out of reach is never read. A superset, in ascending index order; null and valid as
+// entity_grid_candidates.
+const Array<uint64_t>* entity_grid_touching(float x, float y, float radius, int32_t categories);
 
-// Whether a record may be chosen by the searcher; the distance is judged by entity_nearest.
-using EntityAccept = bool (*)(const Entity* searcher, const Entity* candidate);
-// The record of the categories that `accept` takes nearest to the searcher within `range`
-// (inclusive); the lowest index wins a tie; -1 for none.
-int64_t entity_nearest(const Entity* searcher, float range, int32_t categories, EntityAccept accept);
+// What a nearest search may choose: a living record whose category is one of `categories`
+// (exactly one bit of them), whose flags hold every bit of `with` and none of `without`. The
+// flags asked about are ones a record keeps for life (flying, untargetable, passable), so the
+// grid can answer from what it noted when it filed the record, without reading the record.
+struct EntityWanted {
+    int32_t categories;  // EntityCategory set
+    int32_t with;        // EntityFlags every one of which it must have
+    int32_t without;     // EntityFlags none of which it may have
+};
+bool entity_wanted(const EntityWanted& wanted, const Entity* candidate);
+// The wanted record nearest to the searcher within `range` (inclusive); the lowest index wins a
+// tie; -1 for none.
+int64_t entity_nearest(const Entity* searcher, float range, const EntityWanted& wanted);
 
 // ---- plants (plants.cpp) ----
 

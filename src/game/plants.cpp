@@ -62,30 +62,28 @@ void plant_step(Entity* plant, float dt) {
 // ---- target choice -----------------------------------------------------------------------
 
 // Enemies still playing their death count as targets too: a shot may go to a dying enemy.
-static bool ground_enemy(const Entity*, const Entity* e) {
-    return e->category == CAT_ENEMY && e->alive && !(e->flags & FLAG_FLYING);
-}
-static bool flying_enemy(const Entity*, const Entity* e) {
-    return e->category == CAT_ENEMY && e->alive && (e->flags & FLAG_FLYING);
+// Daisies and rocket plants aim at walkers, bell plants at flyers.
+static EntityWanted target_wanted(bool flying) {
+    return flying ? EntityWanted{CAT_ENEMY, FLAG_FLYING, 0} : EntityWanted{CAT_ENEMY, 0, FLAG_FLYING};
 }
 
 // The other priorities walk the pool in index order with the same candidates and range test
 // as the nearest rule (linear: only plants the player set to them pay for the walk).
 
 int64_t plant_choose_target(const Entity* plant, bool flying) {
-    EntityAccept accept = flying ? flying_enemy : ground_enemy;
+    EntityWanted wanted = target_wanted(flying);
     if (plant->target_priority == TARGET_NEAREST || plant->target_priority >= TARGET_PRIORITY_COUNT)
-        return entity_nearest(plant, plant->range, CAT_ENEMY, accept);
+        return entity_nearest(plant, plant->range, wanted);
     const Entity* tree = nullptr;
     if (plant->target_priority == TARGET_FIRST) {
         tree = entity_get(entity_find_kind(ENTITY_HOME_TREE));
-        if (!tree) return entity_nearest(plant, plant->range, CAT_ENEMY, accept);  // no tree: nothing is first
+        if (!tree) return entity_nearest(plant, plant->range, wanted);  // no tree: nothing is first
     }
     int64_t best = -1;
     float best_score = 0;
     for (uint64_t i = 0; i < entity_pool.items.count; i++) {
         const Entity* e = &entity_pool.items[i];
-        if (!(e->category & CAT_ENEMY) || !accept(plant, e) || entity_distance(plant, e) > plant->range) continue;
+        if (!entity_wanted(wanted, e) || entity_distance(plant, e) > plant->range) continue;
         // Lower is better; a strict comparison keeps the lower index on a tie.
         float score = plant->target_priority == TARGET_FIRST      ? entity_distance(e, tree)
                       : plant->target_priority == TARGET_STRONGEST ? -e->health

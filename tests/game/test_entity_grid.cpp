@@ -100,7 +100,7 @@ TEST_F(EntityGrid, SearchesGiveTheFullWalksAnswers) {
                     out.push_back(plant_choose_target(e, true));
                     // Two categories at once, one of them rare: each keeps its own blocks.
                     for (int32_t mask : {CAT_HOME_TREE | CAT_COIN, CAT_PLANT | CAT_HOME_TREE})
-                        out.push_back(entity_nearest(e, 2048, mask, [](const Entity*, const Entity* c) { return c->alive; }));
+                        out.push_back(entity_nearest(e, 2048, EntityWanted{mask, 0, 0}));
                 }
             };
             ask(walk);
