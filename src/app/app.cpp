@@ -14,6 +14,7 @@
 #include "assets/assets.h"
 #include "assets/pack.h"
 #include "app/frame_stats.h"
+#include "app/heap_warm.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/kept_file.h"
@@ -30,6 +31,8 @@ SDL_GLContext gl_context;
 // Both well above anything a load or a frame asks for: see startup().
 static const int MMAP_THRESHOLD = 32 * 1024 * 1024;  // glibc's own ceiling for its moving threshold
 static const int TRIM_THRESHOLD = 64 * 1024 * 1024;  // free heap kept before it is given back
+static const int STARTUP_TRIM_THRESHOLD = 256 * 1024 * 1024;  // above the heap warmed ahead: its pages stay
+static bool startup_heap_kept;  // set by startup, cleared by app_trim_startup_heap
 
 // The frame's call into the screens, which sit above the renderer.
 static void draw_active_screen() {
@@ -57,12 +60,18 @@ void startup() {
     // upload, and the GL driver's uploads (at start-up and every frame) come and go the same
     // way. Mapped on their own, or handed back as soon as they are freed, each would cost a
     // page fault per page every time, and faults are dear here: the heap keeps them for the
-    // next one instead. The start-up's buffers go back to the system in one trim once loaded.
+    // next one instead. The start-up's buffers go back to the system in one trim once the first
+    // frame is on screen (app_trim_startup_heap).
     mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
-    mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, STARTUP_TRIM_THRESHOLD);  // TRIM_THRESHOLD again after that trim
     // One heap for every thread: the decoder thread's buffers would otherwise sit at the top of
     // an arena of its own, which the trim does not shrink (about 40 MB kept on the title page).
     mallopt(M_ARENA_MAX, 1);
+
+    // Every page the loads below touch for the first time would fault on the thread that touches
+    // it, the main one mostly (the driver's texture copies, the font atlas, the shader compiler):
+    // the heap is grown and populated on a thread of its own meanwhile (app/heap_warm.h).
+    heap_warm_start(HEAP_WARM_BYTES);
 
     // The working pack is read, and the pictures the menu is about to load are decoded from it,
     // on other threads while SDL, the window and GL come up: the main thread spends that time
@@ -126,9 +135,17 @@ void startup() {
     menu_load_assets();
     texture_prefetch_stop();
     pack_read_ahead_end();
-    malloc_trim(0);  // hands back the free pages the loaders' temporary buffers left in the heap
+    heap_warm_end();
+    startup_heap_kept = true;  // trimmed once the first frame is on screen
 
     App.running = true;
+}
+
+void app_trim_startup_heap() {
+    if (!startup_heap_kept) return;
+    startup_heap_kept = false;
+    malloc_trim(0);  // the free pages the loaders' temporary buffers and the warmed heap left
+    mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
 }
 
 void shutdown() {

@@ -15,3 +15,7 @@ void app_configure();  // entry step 1: the game's title and window sizes
 void startup();        // brings everything up or ends the process through fatal_error
 void shutdown();       // releases everything in reverse dependency order
 uint32_t run_frame();  // one pass of the main loop; returns the fixed steps it ran
+// Start-up leaves its loaders' free heap in place so the first frame is not kept waiting for it;
+// the main loop calls this from the first pass after the window is on screen (once; later calls
+// do nothing): the free pages go back to the system and the heap keeps its usual trim threshold.
+void app_trim_startup_heap();

@@ -217,7 +217,9 @@ uint32_t run_frame() {
         loop.last_counter = SDL_GetPerformanceCounter();
     }
     uint64_t pass_start = SDL_GetPerformanceCounter();
-    App.fullscreen = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    uint32_t window_flags = SDL_GetWindowFlags(App.window);
+    App.fullscreen = (window_flags & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!(window_flags & SDL_WINDOW_HIDDEN)) app_trim_startup_heap();  // off the way to the first frame
 
     SDL_Event e;
     bool events = false;

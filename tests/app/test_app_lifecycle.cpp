@@ -1,5 +1,6 @@
 // The real start-up under Xvfb (OpenGL through Mesa), and the real binary run from outside.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,28 @@ TEST(AppLifecycle, WindowHiddenUntilFirstFrameAndNeverBelowMinimum) {
     SDL_PushEvent(&quit);
     run_frame();
     EXPECT_FALSE(App.running);
+    shutdown();
+}
+
+// Start-up's free heap (the warmed pages, the loaders' buffers) stays while the first frame is
+// made, and goes back to the system from the first pass that finds the window on screen.
+TEST(AppLifecycle, StartupHeapTrimmedOnceTheWindowIsShown) {
+    auto resident_mb = [] {
+        long pages = 0, resident = 0;
+        FILE* f = fopen("/proc/self/statm", "r");
+        if (f && fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        if (f) fclose(f);
+        return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+    };
+    install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
+    app_configure();
+    startup();
+    run_frame();  // draws and shows the window
+    long shown = resident_mb();
+    run_frame();
+    long after = resident_mb();
+    EXPECT_LE(after, shown - 32) << "the warmed heap kept through the first frame, handed back after it";
     shutdown();
 }
 
