@@ -3,7 +3,8 @@
 // first touch of each page is a fault, which costs more here than the bytes written to it. A
 // thread begun at the first line of start-up grows the heap once, has the kernel populate the
 // new pages a step at a time, and frees them again: the later allocations of every thread are
-// carved from pages already there. Start-up's malloc_trim hands back what is left unused.
+// carved from pages already there. What is left unused goes back to the system once the first
+// frame is on screen (app_trim_startup_heap).
 #pragma once
 
 #include <cstddef>
