@@ -110,9 +110,17 @@ void audio_update() {
     if (music) play_music_faded(music, Audio.pending_loops, Audio.pending_fade_seconds);
 }
 
+static bool mixer_open() {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
 void set_sound_volume(float v) {
     Audio.sound_volume = v;
-    Mix_Volume(-1, (int)(v * 128.0f));
+    // A closed mixer keeps its channel count with the channels freed: only an open one is told.
+    // Each effect takes this level when it starts anyway.
+    if (mixer_open()) Mix_Volume(-1, (int)(v * 128.0f));
 }
 
 void set_music_volume(float v) {
@@ -132,12 +140,6 @@ template <> Asset<Music__Type*>::~Asset() {
         free(value->file_image);
     }
     free(value);
-}
-
-static bool mixer_open() {
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
 }
 
 Sound__Type* load_sound(const char* name, const void*, const char* folder) {

@@ -180,3 +180,21 @@ TEST_F(CrossFade, FastForwardsExtraStepsThinTheEffectsOfTheirTick) {
     for (Sound__Type& s : sounds) Mix_FreeChunk(s.chunk);
     App = saved;
 }
+
+// SDL_mixer frees its channels on close but keeps their count: a volume set between a close and
+// the next open (a test restoring volumes, a toggle after shut-down) must not walk them. The
+// sanitizer build reports the walk; the level is still kept for the next effect.
+TEST(SoundVolume, SetWhileTheMixerIsClosedIsKeptAndTouchesNoChannel) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
+    Mix_AllocateChannels(32);
+    Mix_CloseAudio();
+    set_sound_volume(0.25f);
+    EXPECT_EQ(Audio.sound_volume, 0.25f);
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
+    set_sound_volume(0.5f);
+    EXPECT_EQ(Mix_Volume(0, -1), 64) << "an open mixer is told";
+    Mix_AllocateChannels(0);
+    Mix_CloseAudio();
+    SDL_Quit();
+}
