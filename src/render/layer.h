@@ -25,7 +25,10 @@
 
 struct Texture__Type;
 
-enum { LAYER_TILE = 16 };  // window pixels a side: fewer, larger quads lay over faster than a closer fit
+// Window pixels a side. The marked tiles are merged into large rectangles, so a closer fit
+// costs few more quads: at 8 the garden HUD lays over 0.10 of the window in 72 quads, where
+// 16 laid over 0.12 in 26 (a sixth fewer fragments for a few dozen vertices).
+enum { LAYER_TILE = 8 };
 
 struct CachedLayer {
     uint32_t framebuffer;       // GL names, 0 until first filled
