@@ -176,6 +176,10 @@ void frame_gate_drawn(FrameGate* gate, ScreenId screen) {
     gate->drawn_screen = screen;
 }
 
+bool frame_gate_idle(const FrameGate* gate, ScreenId screen, bool drew) {
+    return screen == ScreenMenu && !drew && gate->drawn_settled;
+}
+
 uint64_t pacer_wait(Pacer* pacer, uint64_t now, uint64_t period) {
     // Deadlines advance by whole periods so the average rate is exact; after a stall the
     // schedule restarts from now rather than racing to catch up.
@@ -195,13 +199,20 @@ static int loop_swap_interval() {
     return loop.swap_interval;
 }
 
-// Sleeps out the rest of one display refresh when the swap did not wait for one.
-static void pace_pass() {
+// Sleeps out the rest of one display refresh when the swap did not wait for one. A menu that sits
+// idle waits for the window system instead, up to IDLE_WAIT_REFRESHES refreshes: an event ends
+// the wait at once, and the steps the wait let fall due all run in the next pass. With a
+// joystick present SDL can only wait by polling every millisecond, so the plain sleep stays.
+static void pace_pass(bool idle) {
     if (loop_swap_interval() != 0) return;
     SDL_DisplayMode mode;
     int hz = 60;
     int display = SDL_GetWindowDisplayIndex(App.window);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    if (idle && SDL_NumJoysticks() == 0) {
+        SDL_WaitEventTimeout(nullptr, IDLE_WAIT_REFRESHES * 1000 / hz);
+        return;
+    }
     uint64_t wait = pacer_wait(&loop.pacer, SDL_GetPerformanceCounter(), loop.frequency / (uint64_t)hz);
     if (wait > 0) {
         uint64_t wait_ns = wait * 1000000000ull / loop.frequency;
@@ -243,7 +254,7 @@ uint32_t run_frame() {
     }
     uint64_t presented = SDL_GetPerformanceCounter();
     frame_stats_pass(&frame_stats, presented, loop.frequency, steps, drew, presented - pass_start);
-    pace_pass();
+    pace_pass(frame_gate_idle(&loop.gate, active_screen, drew));
 
     uint64_t now = SDL_GetPerformanceCounter();
     loop.accumulator += (float)(now - loop.last_counter) / (float)loop.frequency;

@@ -42,5 +42,10 @@ void frame_gate_input(FrameGate* gate, bool events);
 // came within 30 passes of an event).
 bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden);
 void frame_gate_drawn(FrameGate* gate, ScreenId screen);
+// True when the pass that just ran left a settled menu undrawn: nothing will change on screen
+// until an event comes or the menu's digest moves, so the loop may wait for an event.
+bool frame_gate_idle(const FrameGate* gate, ScreenId screen, bool drew);
+// Refreshes an idle menu waits for an event at most: its steps still run, three at a time.
+enum { IDLE_WAIT_REFRESHES = 3 };
 // Counter ticks to sleep before the next pass, `period` ticks per display refresh.
 uint64_t pacer_wait(Pacer* pacer, uint64_t now, uint64_t period);

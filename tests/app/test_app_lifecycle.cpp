@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "platform/audio.h"
 #include "platform/window_state.h"
+#include "screens/menu.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
 
@@ -157,4 +158,31 @@ TEST(FatalError, WritesTheMessageToStandardErrorBeforeTheBoxAndAborts) {
     fatal_error_box = [](const char*, const char*, SDL_Window*) { fprintf(stderr, "<box shown>\n"); };
     EXPECT_DEATH(fatal_error("Failed to open %s: %d", "device", 7), "Fatal Error: Failed to open device: 7\n<box shown>");
     install_test_fatal_box();
+}
+
+// A title page left alone waits for the window system between passes instead of waking 60
+// times a second, and its steps still keep up with real time.
+TEST(AppLifecycle, AnIdleMenuPassesSeldomAndKeepsItsSteps) {
+    install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
+    ASSERT_EQ(SDL_NumJoysticks(), 0) << "with a joystick present the loop only sleeps a refresh";
+    app_configure();
+    startup();
+    menu_skip_intro();
+    auto run_for = [](double seconds, int* passes) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        uint64_t steps = App.step_count;
+        *passes = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            run_frame();
+            ++*passes;
+        }
+        return App.step_count - steps;
+    };
+    int passes = 0;
+    run_for(1.5, &passes);  // drawn, then settled (30 passes after the last event)
+    uint64_t steps = run_for(1.0, &passes);
+    EXPECT_GE(steps, 50u) << "the steps follow real time";
+    EXPECT_LE(passes, (int)steps / 2) << "several steps a pass while nothing changes";
+    shutdown();
 }

@@ -112,3 +112,24 @@ TEST(FrameGate, TheStatisticsOverlayIsPartOfTheIdleMenusPicture) {
     EXPECT_TRUE(pass(&gate, ScreenMenu, loop_menu_digest())) << "F3 again hides it at once";
     frame_stats = saved;
 }
+
+// The loop may wait for an event only after a pass that left a settled menu undrawn: never
+// while a change or an event is still being drawn, never off the menu, never with vsync (where
+// every pass draws).
+TEST(FrameGate, OnlyASettledUndrawnMenuIsIdle) {
+    FrameGate gate = {};
+    std::vector<int> idle;
+    for (int i = 0; i < 120; i++) {
+        bool events = i == 60, changed = i >= 80;
+        bool drew = pass(&gate, ScreenMenu, changed ? 8 : 7, false, events);
+        if (frame_gate_idle(&gate, ScreenMenu, drew)) idle.push_back(i);
+    }
+    // Drawn at 0 and settled at 31; the event at 60 is drawn at once, and the change at 80 too,
+    // which settles 31 passes later.
+    std::vector<int> expected;
+    for (int i = 32; i < 60; i++) expected.push_back(i);
+    for (int i = 112; i < 120; i++) expected.push_back(i);
+    EXPECT_EQ(idle, expected);
+    EXPECT_FALSE(frame_gate_idle(&gate, ScreenGame, false)) << "the game is never idle";
+    EXPECT_FALSE(frame_gate_idle(&gate, ScreenMenu, pass(&gate, ScreenMenu, 8, true))) << "vsync draws every pass";
+}
