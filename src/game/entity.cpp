@@ -415,17 +415,25 @@ int64_t entity_nearest(const Entity* searcher, float range, const EntityWanted& 
     int32_t r0 = grid_column(y - reach, g.origin_y, g.rows), r1 = grid_column(y + reach, g.origin_y, g.rows);
     const int32_t bc0 = c0 / GRID_BLOCK, br0 = r0 / GRID_BLOCK;
     bool held[GRID_MAX_SIDE / GRID_BLOCK][GRID_MAX_SIDE / GRID_BLOCK];
-    bool any = false;
+    int32_t held_br0 = INT32_MAX, held_br1 = -1, held_bc0 = INT32_MAX, held_bc1 = -1;
     for (int32_t br = br0; br <= r1 / GRID_BLOCK; br++) {
         for (int32_t bc = bc0; bc <= c1 / GRID_BLOCK; bc++) {
             bool h = false;
             for (int32_t n = 0; n < bit_count && !h; n++)
                 h = g.block_count[bits[n] * blocks + (uint64_t)br * g.block_cols + bc] > 0;
             held[br - br0][bc - bc0] = h;
-            any = any || h;
+            if (!h) continue;
+            held_br0 = std::min(held_br0, br), held_br1 = std::max(held_br1, br);
+            held_bc0 = std::min(held_bc0, bc), held_bc1 = std::max(held_bc1, bc);
         }
     }
-    if (!any) return -1;
+    if (held_br1 < 0) return -1;
+    // Only the cells of blocks holding something wanted can answer: the rings end at the farthest
+    // of them rather than at the range. A search that finds nothing in its range (a plant in a
+    // garden's heart, with a lane's enemies at a corner of its reach) went round every ring out
+    // to the range, cell by cell.
+    c0 = std::max(c0, held_bc0 * GRID_BLOCK), c1 = std::min(c1, held_bc1 * GRID_BLOCK + GRID_BLOCK - 1);
+    r0 = std::max(r0, held_br0 * GRID_BLOCK), r1 = std::min(r1, held_br1 * GRID_BLOCK + GRID_BLOCK - 1);
 
     // Rings of cells outwards from the searcher's: a record k rings out is more than k - 1
     // cells away, so the search ends once that exceeds the range or the nearest found. Within
@@ -433,14 +441,16 @@ int64_t entity_nearest(const Entity* searcher, float range, const EntityWanted& 
     // of empty blocks and empty cells are passed over before they are measured.
     int32_t cx = grid_column(x, g.origin_x, g.cols);
     int32_t cy = grid_column(y, g.origin_y, g.rows);
-    int32_t last = std::max(std::max(cx, g.cols - 1 - cx), std::max(cy, g.rows - 1 - cy));
+    int32_t last = std::max(std::max(cx - c0, c1 - cx), std::max(cy - r0, r1 - cy));
     for (int32_t k = 0; k <= last; k++) {
         float beyond = (float)((k - 1) * GRID_CELL) - GRID_MARGIN;
         if (k > 0 && (beyond > range || (best != -1 && beyond > best_distance))) break;
         for (int32_t r = std::max(cy - k, r0); r <= std::min(cy + k, r1); r++) {
+            // A ring's top and bottom rows, cut to the cells in reach; its two sides between.
             bool edge_row = r == cy - k || r == cy + k;
+            int32_t from = edge_row ? std::max(cx - k, c0) : cx - k, to = edge_row ? std::min(cx + k, c1) : cx + k;
             int32_t step = edge_row ? 1 : 2 * k;
-            for (int32_t c = cx - k; c <= cx + k; c += step > 0 ? step : 1) {
+            for (int32_t c = from; c <= to; c += step) {
                 if (c < c0 || c > c1 || !held[r / GRID_BLOCK - br0][c / GRID_BLOCK - bc0]) continue;
                 uint64_t cell = (uint64_t)r * g.cols + c;
                 if (!(g.filled[cell] & filled_bits)) continue;
