@@ -116,6 +116,7 @@ struct GridSlot {
     int32_t next;   // the next index in its cell, or -1
     uint8_t flags;  // the record's flags of GRID_LIFELONG_FLAGS
     bool alive;     // filed alive and not released since
+    uint8_t bit;    // its category's bit, the list it belongs in; GRID_CATEGORIES for none
 };
 // The flags a record keeps from its spawn on (only a coin's blink changes flags, FLAG_HIDDEN).
 static const int32_t GRID_LIFELONG_FLAGS = FLAG_PASSABLE | FLAG_UNTARGETABLE | FLAG_FLYING;
@@ -161,9 +162,9 @@ static int32_t grid_column(double v, double origin, int32_t side) {
     return (int32_t)c;
 }
 
-static int32_t grid_cell_of(const Entity& e) {
-    return grid_column(e.position.y, entity_grid.origin_y, entity_grid.rows) * entity_grid.cols +
-           grid_column(e.position.x, entity_grid.origin_x, entity_grid.cols);
+static int32_t grid_cell_at(Vec2 p) {
+    return grid_column(p.y, entity_grid.origin_y, entity_grid.rows) * entity_grid.cols +
+           grid_column(p.x, entity_grid.origin_x, entity_grid.cols);
 }
 
 // The least distance from (x, y) to anything filed in the cells from (c0, r0) to (c1, r1). An
@@ -198,19 +199,10 @@ static void grid_unlink(uint64_t index) {
     g.cell[index] = -1;
 }
 
-// Files the record at its current position, or moves it there.
-static void grid_file(uint64_t index) {
+// Notes what a search asks of the record as it stands (its place, reach, lifelong flags, life
+// and list), without filing it.
+static void grid_note(uint64_t index, const Entity& e) {
     EntityGrid& g = entity_grid;
-    if (index >= (uint64_t)INT32_MAX) {
-        g.unsound = true;  // past the 32-bit indices: searches walk the pool
-        return;
-    }
-    while (g.cell.count <= index) {
-        g.cell.push(-1);
-        g.prev.push(-1);
-        g.slot.push({{0, 0}, 0, -1, 0, false});
-    }
-    const Entity& e = entity_pool.items[index];
     GridSlot& s = g.slot[index];
     s.at = e.position;
     s.radius = e.radius;
@@ -221,12 +213,20 @@ static void grid_file(uint64_t index) {
     int32_t bit = 0;
     while (bit < GRID_CATEGORIES && e.category != (1 << bit)) bit++;
     if (e.category != 0 && bit == GRID_CATEGORIES) g.unsound = true;
+    s.bit = (uint8_t)bit;
+}
+
+// Files the record in the cell its note gives, or moves it there.
+static void grid_link(uint64_t index) {
+    EntityGrid& g = entity_grid;
+    const GridSlot& s = g.slot[index];
+    int32_t bit = s.bit;
     if (bit == GRID_CATEGORIES) {
         grid_unlink(index);
         return;
     }
-    if (e.radius > g.max_radius[bit]) g.max_radius[bit] = e.radius;
-    int32_t c = bit * g.cols * g.rows + grid_cell_of(e);
+    if (s.radius > g.max_radius[bit]) g.max_radius[bit] = s.radius;
+    int32_t c = bit * g.cols * g.rows + grid_cell_at(s.at);
     if (c == g.cell[index]) return;
     grid_unlink(index);
     g.cell[index] = c;
@@ -238,13 +238,54 @@ static void grid_file(uint64_t index) {
     *grid_block_count_of(c) += 1;
 }
 
-void entity_grid_build() {
+// Files the record at its current position, or moves it there.
+static void grid_file(uint64_t index) {
+    EntityGrid& g = entity_grid;
+    if (index >= (uint64_t)INT32_MAX) {
+        g.unsound = true;  // past the 32-bit indices: searches walk the pool
+        return;
+    }
+    while (g.cell.count <= index) {
+        g.cell.push(-1);
+        g.prev.push(-1);
+        g.slot.push({{0, 0}, 0, -1, 0, false, GRID_CATEGORIES});
+    }
+    grid_note(index, entity_pool.items[index]);
+    grid_link(index);
+}
+
+// Sets the array's count to n, keeping its storage from step to step: the elements are left as
+// they were, for the caller to write before anything reads them, or all set to `value`.
+template <typename T>
+static void array_size(Array<T>& a, uint64_t n) {
+    a.count = 0;
+    a.reserve(n);
+    a.count = n;
+}
+template <typename T>
+static void array_fill(Array<T>& a, uint64_t n, T value) {
+    array_size(a, n);
+    std::fill(a.items, a.items + n, value);
+}
+
+// The pool is walked once: each record's note is taken and the field's bounds measured in the
+// same pass, and the filing works from the notes. On a field of thousands the pool is several
+// times the processor's second-level cache, so every further walk of it fetches it all again
+// from farther out; the notes are a ninth of its size. `followed`, when given, receives per
+// record the index the followers' lists are to file it under (its target, or -1 for a record
+// the release's rule never clears), taken in the same walk for the same reason.
+static void grid_build(int64_t* followed) {
     EntityGrid& g = entity_grid;
     uint64_t count = entity_pool.items.count;
+    uint64_t noted = std::min(count, (uint64_t)INT32_MAX);
+    g.unsound = count > noted;  // past the 32-bit indices: searches walk the pool
+    array_size(g.slot, noted);
     float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
     bool any = false;
     for (uint64_t i = 0; i < count; i++) {
         const Entity& e = entity_pool.items[i];
+        if (followed) followed[i] = e.kind != ENTITY_NONE && e.alive ? e.target : -1;
+        if (i < noted) grid_note(i, e);
         if (!e.alive || !grid_on_scale(e.position.x) || !grid_on_scale(e.position.y)) continue;
         if (!any || e.position.x < min_x) min_x = e.position.x;
         if (!any || e.position.x > max_x) max_x = e.position.x;
@@ -256,21 +297,19 @@ void entity_grid_build() {
     g.origin_y = min_y;
     g.cols = (int32_t)fmin(floor((max_x - min_x) / GRID_CELL) + 1, GRID_MAX_SIDE);
     g.rows = (int32_t)fmin(floor((max_y - min_y) / GRID_CELL) + 1, GRID_MAX_SIDE);
-    g.unsound = false;
     for (float& r : g.max_radius) r = 0;
-    g.head.count = 0;
-    g.head.reserve((uint64_t)GRID_CATEGORIES * g.cols * g.rows);
-    for (int32_t c = 0; c < GRID_CATEGORIES * g.cols * g.rows; c++) g.head.push(-1);
-    g.filled.count = 0;
-    for (int32_t c = 0; c < g.cols * g.rows; c++) g.filled.push(0);
+    array_fill(g.head, (uint64_t)GRID_CATEGORIES * g.cols * g.rows, -1);
+    array_fill(g.filled, (uint64_t)g.cols * g.rows, (uint8_t)0);
     g.block_cols = (g.cols + GRID_BLOCK - 1) / GRID_BLOCK;
     g.block_rows = (g.rows + GRID_BLOCK - 1) / GRID_BLOCK;
-    g.block_count.count = 0;
-    for (int32_t b = 0; b < GRID_CATEGORIES * g.block_cols * g.block_rows; b++) g.block_count.push(0);
-    g.cell.count = g.prev.count = g.slot.count = 0;
-    for (uint64_t i = 0; i < count; i++) grid_file(i);
+    array_fill(g.block_count, (uint64_t)GRID_CATEGORIES * g.block_cols * g.block_rows, 0);
+    array_fill(g.cell, noted, -1);
+    array_size(g.prev, noted);  // written as each is linked
+    for (uint64_t i = 0; i < noted; i++) grid_link(i);
     g.active = true;
 }
+
+void entity_grid_build() { grid_build(nullptr); }
 
 void entity_grid_drop() { entity_grid.active = false; }
 
@@ -376,17 +415,25 @@ int64_t entity_nearest(const Entity* searcher, float range, const EntityWanted& 
     int32_t r0 = grid_column(y - reach, g.origin_y, g.rows), r1 = grid_column(y + reach, g.origin_y, g.rows);
     const int32_t bc0 = c0 / GRID_BLOCK, br0 = r0 / GRID_BLOCK;
     bool held[GRID_MAX_SIDE / GRID_BLOCK][GRID_MAX_SIDE / GRID_BLOCK];
-    bool any = false;
+    int32_t held_br0 = INT32_MAX, held_br1 = -1, held_bc0 = INT32_MAX, held_bc1 = -1;
     for (int32_t br = br0; br <= r1 / GRID_BLOCK; br++) {
         for (int32_t bc = bc0; bc <= c1 / GRID_BLOCK; bc++) {
             bool h = false;
             for (int32_t n = 0; n < bit_count && !h; n++)
                 h = g.block_count[bits[n] * blocks + (uint64_t)br * g.block_cols + bc] > 0;
             held[br - br0][bc - bc0] = h;
-            any = any || h;
+            if (!h) continue;
+            held_br0 = std::min(held_br0, br), held_br1 = std::max(held_br1, br);
+            held_bc0 = std::min(held_bc0, bc), held_bc1 = std::max(held_bc1, bc);
         }
     }
-    if (!any) return -1;
+    if (held_br1 < 0) return -1;
+    // Only the cells of blocks holding something wanted can answer: the rings end at the farthest
+    // of them rather than at the range. A search that finds nothing in its range (a plant in a
+    // garden's heart, with a lane's enemies at a corner of its reach) went round every ring out
+    // to the range, cell by cell.
+    c0 = std::max(c0, held_bc0 * GRID_BLOCK), c1 = std::min(c1, held_bc1 * GRID_BLOCK + GRID_BLOCK - 1);
+    r0 = std::max(r0, held_br0 * GRID_BLOCK), r1 = std::min(r1, held_br1 * GRID_BLOCK + GRID_BLOCK - 1);
 
     // Rings of cells outwards from the searcher's: a record k rings out is more than k - 1
     // cells away, so the search ends once that exceeds the range or the nearest found. Within
@@ -394,14 +441,16 @@ int64_t entity_nearest(const Entity* searcher, float range, const EntityWanted& 
     // of empty blocks and empty cells are passed over before they are measured.
     int32_t cx = grid_column(x, g.origin_x, g.cols);
     int32_t cy = grid_column(y, g.origin_y, g.rows);
-    int32_t last = std::max(std::max(cx, g.cols - 1 - cx), std::max(cy, g.rows - 1 - cy));
+    int32_t last = std::max(std::max(cx - c0, c1 - cx), std::max(cy - r0, r1 - cy));
     for (int32_t k = 0; k <= last; k++) {
         float beyond = (float)((k - 1) * GRID_CELL) - GRID_MARGIN;
         if (k > 0 && (beyond > range || (best != -1 && beyond > best_distance))) break;
         for (int32_t r = std::max(cy - k, r0); r <= std::min(cy + k, r1); r++) {
+            // A ring's top and bottom rows, cut to the cells in reach; its two sides between.
             bool edge_row = r == cy - k || r == cy + k;
+            int32_t from = edge_row ? std::max(cx - k, c0) : cx - k, to = edge_row ? std::min(cx + k, c1) : cx + k;
             int32_t step = edge_row ? 1 : 2 * k;
-            for (int32_t c = cx - k; c <= cx + k; c += step > 0 ? step : 1) {
+            for (int32_t c = from; c <= to; c += step) {
                 if (c < c0 || c > c1 || !held[r / GRID_BLOCK - br0][c / GRID_BLOCK - bc0]) continue;
                 uint64_t cell = (uint64_t)r * g.cols + c;
                 if (!(g.filled[cell] & filled_bits)) continue;
@@ -481,17 +530,17 @@ static void followers_unlist(uint64_t index) {
     f.under[index] = -1;
 }
 
-// Lists the record under its target when the release's rule could ever clear it: a living
-// record of a kind, following a living record.
-static void followers_list(uint64_t index) {
+// Lists the record under `target`, the index it follows, when the release's rule could ever
+// clear it: it follows a living record (`target_alive`). -1 stands for a record that follows
+// nothing, or that the rule passes over (without a kind, or not alive).
+static void followers_file(uint64_t index, int64_t target, bool target_alive) {
     EntityFollowers& f = entity_followers;
-    const Entity& e = entity_pool.items[index];
-    if (e.kind == ENTITY_NONE || !e.alive || e.target == -1) return;
-    if (!entity_get(e.target)) {
+    if (target == -1) return;
+    if (!target_alive) {
         f.stray = true;
         return;
     }
-    uint64_t t = (uint64_t)e.target;
+    uint64_t t = (uint64_t)target;
     f.under[index] = (int64_t)t;
     f.prev[index] = -1;
     f.next[index] = f.first[t];
@@ -499,12 +548,49 @@ static void followers_list(uint64_t index) {
     f.first[t] = (int64_t)index;
 }
 
+// Lists the record under its target, if it is a living record of a kind.
+static void followers_list(uint64_t index) {
+    const Entity& e = entity_pool.items[index];
+    if (e.kind == ENTITY_NONE || !e.alive) return;
+    followers_file(index, e.target, entity_get(e.target) != nullptr);
+}
+
+// Empties the lists for a pool of `count` records: every record unlisted, followed by none.
+static void followers_reset(uint64_t count) {
+    EntityFollowers& f = entity_followers;
+    array_fill(f.first, count, (int64_t)-1);
+    array_fill(f.under, count, (int64_t)-1);
+    array_size(f.next, count);  // written as each is listed
+    array_size(f.prev, count);
+}
+
+// From the records as they stand: a release inside the step lists afresh after its walk.
 static void followers_build() {
     EntityFollowers& f = entity_followers;
-    f.first.count = f.next.count = f.prev.count = f.under.count = 0;
-    followers_cover(entity_pool.items.count);
+    followers_reset(entity_pool.items.count);
     f.stray = false;
     for (uint64_t i = 0; i < entity_pool.items.count; i++) followers_list(i);
+    f.active = true;
+}
+
+// The step's set-up: the grid, and the lists from the targets its walk of the pool took (see
+// grid_build), so that the pool is walked once. The grid's notes, taken in the same walk, say
+// which records are alive.
+static void step_setup() {
+    EntityFollowers& f = entity_followers;
+    const EntityGrid& g = entity_grid;
+    uint64_t count = entity_pool.items.count;
+    followers_reset(count);
+    grid_build(f.under.items);  // each record's target to list it under, or -1
+    f.stray = false;
+    for (uint64_t i = 0; i < count; i++) {
+        int64_t t = f.under[i];
+        if (t == -1) continue;
+        f.under[i] = -1;  // listing writes it again; the records after i still hold their targets
+        bool alive = t >= 0 && (uint64_t)t < count &&
+                     ((uint64_t)t < g.slot.count ? g.slot[t].alive : entity_pool.items[t].alive);
+        followers_file(i, t, alive);
+    }
     f.active = true;
 }
 
@@ -775,8 +861,7 @@ void entity_step_all(float dt) {
     static const int32_t struck_categories = projectile_hit_categories();
     uint64_t count = entity_pool.items.count;
     if (!entity_grid.disabled) {
-        entity_grid_build();
-        followers_build();
+        step_setup();
         clips_begin();
     }
     for (uint64_t i = 0; i < count; i++) {
