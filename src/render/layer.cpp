@@ -4,7 +4,6 @@
 #include <GL/glew.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "assets/assets.h"
@@ -26,30 +25,6 @@ static uint32_t texture_changes;
 // Layers holding GL objects, released with the renderer's own before the context goes.
 enum { MAX_LIVE_LAYERS = 8 };
 static CachedLayer* live_layers[MAX_LIVE_LAYERS];
-static Shader__Type* copy_shader;  // lays layers over; made at the first, released with them
-
-// Laying a layer over copies its texels as they are. The basic shader would give the same bytes
-// (its colour is white), but software GL lays the rectangles over about a quarter faster when
-// the shader only samples the texture and the texture is stored as the window stores its
-// pixels, blue first (the garden's HUD: 0.13 of a window fill against 0.17-0.22; either change
-// alone gained less). Part of the layer, not of the art: compiled here, not loaded as an asset.
-static const char COPY_SHADER_SOURCE[] =
-    "layout(std140) uniform Uniforms { mat4 projection; mat4 view; mat4 model; int has_texture; };\n"
-    "#ifdef VERT_SHADER\n"
-    "layout(location = 0) in vec2 in_position;\n"
-    "layout(location = 1) in vec2 in_texcoord;\n"
-    "out vec2 texcoord;\n"
-    "void main() {\n"
-    "    texcoord = in_texcoord;\n"
-    "    gl_Position = projection * view * model * vec4(in_position, 0.0, 1.0);\n"
-    "}\n"
-    "#endif\n"
-    "#ifdef FRAG_SHADER\n"
-    "uniform sampler2D tex;\n"
-    "in vec2 texcoord;\n"
-    "out vec4 frag_color;\n"
-    "void main() { frag_color = texture(tex, texcoord); }\n"
-    "#endif\n";
 
 // ---- digest ----
 
@@ -196,7 +171,9 @@ static bool make_target(CachedLayer* layer, int32_t w, int32_t h) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Stored as the window stores its pixels (blue first), which lays over faster: see copy_shader.
+    // Stored as the window stores its pixels (blue first): software GL lays it over faster so.
+    // The garden's HUD, laid over by the texture-only shader white quads get: 0.13 of a window
+    // fill in three runs, against 0.13-0.17 stored red first.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, layer->framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer->texture_id, 0);
@@ -299,8 +276,6 @@ static void composite(CachedLayer* layer) {
     const int32_t columns = layer->columns, rows = layer->rows;
     Texture__Type texture = {layer->texture_id, w, h};
     begin_batch(&texture);
-    if (!copy_shader) copy_shader = link_shader_program(COPY_SHADER_SOURCE, sizeof COPY_SHADER_SOURCE - 1);
-    renderer.current_shader = copy_shader;
     const Color white = {1, 1, 1, 1};
     for (int32_t r = 0; r < rows; r++) {
         for (int32_t c = 0; c < columns;) {
@@ -381,9 +356,4 @@ void cached_layer_release(CachedLayer* layer) {
 void layers_gl_shutdown() {
     for (CachedLayer* layer : live_layers)
         if (layer) cached_layer_release(layer);
-    if (copy_shader) {
-        glDeleteProgram(copy_shader->program);
-        free(copy_shader);
-        copy_shader = nullptr;
-    }
 }

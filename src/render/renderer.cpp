@@ -15,6 +15,7 @@
 RendererState renderer;
 static FreeAtExit<Array<Vertex>> vertices_release{&renderer.vertices};
 
+static Shader__Type* texture_only_shader;  // see shader_for_batch
 static const char* vertex_prefix = "#version 330\n#define VERT_SHADER 1\n";
 static const char* fragment_prefix = "#version 330\n#define FRAG_SHADER 1\n";
 
@@ -90,6 +91,11 @@ void renderer_shutdown() {
 
 void renderer_gl_shutdown() {
     layers_gl_shutdown();
+    if (texture_only_shader) {
+        glDeleteProgram(texture_only_shader->program);
+        free(texture_only_shader);
+        texture_only_shader = nullptr;
+    }
     glDeleteBuffers(1, &renderer.uniform_buffer);
     glDeleteVertexArrays(1, &renderer.vertex_array_object);
     renderer.uniform_buffer = 0;
@@ -131,6 +137,42 @@ void renderer_build_uniforms(uint8_t out[UNIFORM_BLOCK_BYTES]) {
     memcpy(out + 192, &has_texture, 4);
 }
 
+// What the basic shader draws when a texture is bound and every vertex is white: the texture
+// alone, as the colour multiplies it by exactly one. Software GL then interpolates no colour and
+// chooses nothing per fragment, which makes such a draw (the tiles, untinted sprites, a cached
+// layer laid over) about a third cheaper per fragment for the same bytes. Made at its first use,
+// released with the context's other objects.
+static const char TEXTURE_ONLY_SOURCE[] =
+    "layout(std140) uniform Uniforms { mat4 projection; mat4 view; mat4 model; int has_texture; };\n"
+    "#ifdef VERT_SHADER\n"
+    "layout(location = 0) in vec2 in_position;\n"
+    "layout(location = 1) in vec2 in_texcoord;\n"
+    "out vec2 texcoord;\n"
+    "void main() {\n"
+    "    texcoord = in_texcoord;\n"
+    "    gl_Position = projection * view * model * vec4(in_position, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAG_SHADER\n"
+    "uniform sampler2D tex;\n"
+    "in vec2 texcoord;\n"
+    "out vec4 frag_color;\n"
+    "void main() { frag_color = texture(tex, texcoord); }\n"
+    "#endif\n";
+static bool batch_untinted() {
+    const Vertex* v = renderer.vertices.items;
+    for (u64 i = 0; i < renderer.vertices.count; i++)
+        if (v[i].r != 1.0f || v[i].g != 1.0f || v[i].b != 1.0f || v[i].a != 1.0f) return false;
+    return true;
+}
+
+static Shader__Type* shader_for_batch() {
+    Shader__Type* shader = renderer.current_shader;
+    if (!shader || shader != renderer.basic_shader || !renderer.current_texture || !batch_untinted()) return shader;
+    if (!texture_only_shader) texture_only_shader = link_shader_program(TEXTURE_ONLY_SOURCE, sizeof TEXTURE_ONLY_SOURCE - 1);
+    return texture_only_shader;
+}
+
 void flush_batch() {
     if (layer_recording()) {  // a cached layer's recording: nothing is drawn
         layer_record_flush();
@@ -140,7 +182,8 @@ void flush_batch() {
     glBindTexture(GL_TEXTURE_2D, renderer.current_texture ? renderer.current_texture->texture_id : 0);
 
     // The program's block was tied to binding 0 when it was linked.
-    glUseProgram(renderer.current_shader ? renderer.current_shader->program : 0);
+    Shader__Type* shader = shader_for_batch();
+    glUseProgram(shader ? shader->program : 0);
 
     // Most flushes of a frame share their matrices: the bytes go up only when they change.
     uint8_t uniforms[UNIFORM_BLOCK_BYTES];

@@ -293,3 +293,43 @@ TEST_F(Renderer, WindowCullingLeavesOutOnlyQuadsThatDrawNothing) {
     EXPECT_EQ(renderer.vertices.count, 6u) << "off, nothing is left out";
     mat4_identity(renderer.view);
 }
+
+// A textured batch whose every vertex is white is drawn by the texture-only form of the basic
+// shader, which must give the basic shader's very bytes: the same turned, scaled sprite with
+// clear, translucent and opaque texels over a coloured ground, drawn both ways (the basic way
+// by a tinted quad in the same batch, off to the side).
+TEST_F(Renderer, UntintedBatchesTakeTheTextureOnlyShaderForTheSameBytes) {
+    Texture__Type* sprite = make_texture(16, 16, [](int x, int y) {
+        uint8_t a = (x + y) % 3 == 0 ? 0 : (x * y) % 5 == 0 ? 96 : 255;
+        return Pixel{(uint8_t)(16 * x), (uint8_t)(16 * y), 200, a};
+    });
+    const Color ground = {0.3f, 0.6f, 0.2f, 1.0f};
+    auto draw = [&](bool tinted_beside) {
+        clear_frame();
+        draw_rect(0, 0, W, H, &ground);
+        begin_batch(sprite);
+        batch_texture_ex(200, 150, 5.5f, 3.25f, 0.6f, nullptr, nullptr, &white);
+        if (tinted_beside) batch_texture_ex(590, 320, 2.0f, 2.0f, 0.0f, nullptr, nullptr, &red);
+        flush_batch();
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return program;
+    };
+    GLint texture_only = draw(false);
+    std::vector<Pixel> plain = read_frame();
+    GLint basic = draw(true);
+    std::vector<Pixel> tinted = read_frame();
+    EXPECT_EQ((GLuint)basic, renderer.basic_shader->program);
+    EXPECT_NE(texture_only, basic) << "the untinted batch takes the texture-only shader";
+    int differing = 0, sprite_pixels = 0;
+    const Pixel bare = plain[(H - 1) * W];  // the ground in a corner the sprite does not reach
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < 500; x++) {
+            const Pixel &a = plain[y * W + x], &b = tinted[y * W + x];
+            differing += !(a == b);
+            sprite_pixels += !(a == bare);
+        }
+    EXPECT_GT(sprite_pixels, 1000);
+    EXPECT_LT(sprite_pixels, 20000) << "the ground elsewhere";
+    EXPECT_EQ(differing, 0);
+}
