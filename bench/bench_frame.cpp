@@ -442,11 +442,10 @@ int fill_layers = 1;
 
 void draw_fills() {
     float w = 1280, h = 720;
-    const Color white = {1, 1, 1, 1};
     begin_batch(&bench.fill_texture);
     for (int i = 0; i < fill_layers; i++)
         batch_texture_ex(w / 2, h / 2, w / bench.fill_texture.width, h / bench.fill_texture.height, 0.0f, nullptr,
-                         nullptr, &white);
+                         nullptr, &BENCH_FILL_COLOUR);
     flush_batch();
 }
 

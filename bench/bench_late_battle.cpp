@@ -343,10 +343,9 @@ template <typename Pass> SceneFigures measure(double seconds, Pass pass) {
 }
 
 void draw_fill() {
-    const Color white = {1, 1, 1, 1};
     begin_batch(&bench.fill_texture);
     batch_texture_ex(640, 360, 1280.0f / bench.fill_texture.width, 720.0f / bench.fill_texture.height, 0.0f, nullptr,
-                     nullptr, &white);
+                     nullptr, &BENCH_FILL_COLOUR);
     flush_batch();
 }
 

@@ -81,9 +81,8 @@ void window_fill() {
         SDL_GL_GetDrawableSize(App.window, &iw, &ih);
         w = (float)iw, h = (float)ih;
     }
-    const Color white = {1, 1, 1, 1};
     begin_batch(&fill_texture);
-    batch_texture_ex(w / 2, h / 2, w / fill_texture.width, h / fill_texture.height, 0.0f, nullptr, nullptr, &white);
+    batch_texture_ex(w / 2, h / 2, w / fill_texture.width, h / fill_texture.height, 0.0f, nullptr, nullptr, &BENCH_FILL_COLOUR);
     flush_batch();
 }
 

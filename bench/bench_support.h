@@ -33,6 +33,12 @@ inline double bench_process_cpu_seconds() {
     return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
+// The fill's colour. Not quite white: the renderer draws untinted textured quads by a cheaper
+// texture-only shader, and the unit every figure here is given in stays what it was when the
+// goals were set, a window of fragments through the sprites' general (tinted) path. A white
+// fill, on the texture-only path, cost 0.72-0.78 of this one in the same runs.
+inline const Color BENCH_FILL_COLOUR = {1.0f, 1.0f, 1.0f, 254.0f / 255.0f};
+
 // A 320 × 180 picture of opaque noise, nearest-sampled, for a fill to stretch over the window.
 inline void bench_make_fill_texture(Texture__Type* t) {
     std::vector<uint8_t> pixels(320 * 180 * 4);
