@@ -663,7 +663,15 @@ TEST(PlayThrough, MenuGardenBattlePauseAndBack) {
     // where the music is not.
     ASSERT_GT(after_bell, before_bell + 44100 * 4) << "the disk audio driver kept writing";
     uint64_t half_second = 44100 * 4 / 2;
-    double music_only = bright_energy(game.audio, quiet - half_second, quiet);
+    // The music's own brightness: the median of the eight half-seconds before the bell's key.
+    // One of them can hold an effect of the garden: on a slower machine the last one came out
+    // 1.6 to 1.9 times the others, and alone it made the bell look quiet.
+    ASSERT_GT(quiet, 8 * half_second);
+    std::vector<double> music_windows;
+    for (uint64_t k = 0; k < 8; k++)
+        music_windows.push_back(bright_energy(game.audio, quiet - (k + 1) * half_second, quiet - k * half_second));
+    std::sort(music_windows.begin(), music_windows.end());
+    double music_only = (music_windows[3] + music_windows[4]) / 2;
     double with_bell = bright_energy(game.audio, before_bell, std::min(after_bell, before_bell + 2 * half_second));
     EXPECT_GT(audio_rms(game.audio, quiet - half_second, quiet), 100.0) << "music before the bell";
     EXPECT_GT(with_bell, 2.0 * music_only) << "the bell rings above the music";
