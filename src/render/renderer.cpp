@@ -159,6 +159,7 @@ static const char TEXTURE_ONLY_SOURCE[] =
     "out vec4 frag_color;\n"
     "void main() { frag_color = texture(tex, texcoord); }\n"
     "#endif\n";
+
 static bool batch_untinted() {
     const Vertex* v = renderer.vertices.items;
     for (u64 i = 0; i < renderer.vertices.count; i++)
