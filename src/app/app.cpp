@@ -14,7 +14,6 @@
 #include "assets/assets.h"
 #include "assets/pack.h"
 #include "app/frame_stats.h"
-#include "app/heap_warm.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/kept_file.h"
@@ -31,7 +30,7 @@ SDL_GLContext gl_context;
 // Both well above anything a load or a frame asks for: see startup().
 static const int MMAP_THRESHOLD = 32 * 1024 * 1024;  // glibc's own ceiling for its moving threshold
 static const int TRIM_THRESHOLD = 64 * 1024 * 1024;  // free heap kept before it is given back
-static const int STARTUP_TRIM_THRESHOLD = 256 * 1024 * 1024;  // above the heap warmed ahead: its pages stay
+static const int STARTUP_TRIM_THRESHOLD = 256 * 1024 * 1024;  // above start-up's passing buffers: their pages stay
 static bool startup_heap_kept;  // set by startup, cleared by app_trim_startup_heap
 
 // The frame's call into the screens, which sit above the renderer.
@@ -68,10 +67,9 @@ void startup() {
     // an arena of its own, which the trim does not shrink (about 40 MB kept on the title page).
     mallopt(M_ARENA_MAX, 1);
 
-    // Every page the loads below touch for the first time would fault on the thread that touches
-    // it, the main one mostly (the driver's texture copies, the font atlas, the shader compiler):
-    // the heap is grown and populated on a thread of its own meanwhile (app/heap_warm.h).
-    heap_warm_start(HEAP_WARM_BYTES);
+    // The heap is not grown and populated ahead on a thread of its own: the pages that thread
+    // faulted in held the address space while SDL and the driver load their libraries, which
+    // map theirs, and start-up took longer for it than the faults it saved the main thread.
 
     // The working pack is read, and the pictures the menu is about to load are decoded from it,
     // on other threads while SDL, the window and GL come up: the main thread spends that time
@@ -135,7 +133,6 @@ void startup() {
     menu_load_assets();
     texture_prefetch_stop();
     pack_read_ahead_end();
-    heap_warm_end();
     startup_heap_kept = true;  // trimmed once the first frame is on screen
 
     App.running = true;
