@@ -31,9 +31,9 @@ cmake --build build-asan -j "$(nproc)" --target velderwick_tests
 gl_suites='^(EffectsDraw|PixelArt|AppLifecycle|TextureLoader|Draw|Renderer|Font|FontFailure|Frame|Text|FieldDraw|FieldDrawOrder|FieldPopIn|FieldShadows|GameScreen|GameOverlays|Hud|MenuDrawTest|SoakGame|ReplayView|PadPlay)[.]'
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-# The tests of start-up's warmed heap measure glibc's own heap (page faults, memory handed
-# back by malloc_trim); the sanitizer brings an allocator of its own, so they run above only.
-glibc_heap_tests='^(HeapWarm[.].*|AppLifecycle[.]StartupHeapTrimmedOnceTheWindowIsShown)$'
+# The test of start-up's heap handed back measures glibc's own heap (memory returned by
+# malloc_trim); the sanitizer brings an allocator of its own, so it runs above only.
+glibc_heap_tests='^(AppLifecycle[.]StartupHeapTrimmedOnceTheWindowIsShown)$'
 # The generator's own determinism test and the process-driving binary are not rebuilt here.
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j 2 -E "$gl_suites|^SfxgenOutput[.]|_NOT_BUILT|$glibc_heap_tests"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j 2 -R "$gl_suites" -E "$glibc_heap_tests"
