@@ -79,6 +79,11 @@ void startup() {
     menu_startup_textures(&pictures);
     pack_read_ahead_start(PACK_WORKING_PATH);
     texture_prefetch_start(pictures.items, (int)pictures.count);
+    // The interface font's glyphs are baked ahead too; FreeType is the baking thread's alone
+    // until menu_load_assets takes the font.
+    FT_Init_FreeType(&freetype_library);
+    if (!freetype_library) fatal_error("Failed to initialize FreeType!");
+    menu_bake_font_ahead();
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         fatal_error("Failed to initialize SDL systems: %s", SDL_GetError());
@@ -123,15 +128,13 @@ void startup() {
 
     renderer.text_shader = load_shader("text.shader", nullptr, nullptr);
 
-    FT_Init_FreeType(&freetype_library);
-    if (!freetype_library) fatal_error("Failed to initialize FreeType!");
-
     renderer_init();
     frame_draw_screen = draw_active_screen;
     frame_draw_overlay = frame_stats_draw;
     focus_install();
     menu_load_assets();
     texture_prefetch_stop();
+    font_bake_ahead_stop();  // before the image read ahead may go: an untaken face reads it
     pack_read_ahead_end();
     startup_heap_kept = true;  // trimmed once the first frame is on screen
 
@@ -141,7 +144,7 @@ void startup() {
 void app_trim_startup_heap() {
     if (!startup_heap_kept) return;
     startup_heap_kept = false;
-    malloc_trim(0);  // the free pages the loaders' temporary buffers and the warmed heap left
+    malloc_trim(0);  // the free pages the loaders' temporary buffers left
     mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
 }
 

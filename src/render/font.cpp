@@ -6,6 +6,7 @@
 #include "render/font.h"
 
 #include <GL/glew.h>
+#include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "assets/pack.h"
 #include "core/process.h"
 #include "render/renderer.h"
 
@@ -31,25 +33,35 @@ static float ceil_26_6(FT_Pos v) { return (float)(((v + 63) & ~(FT_Pos)63) / 64)
 // through here so face_size always says which one that is.
 static void set_face_size(TrueTypeFont__Type* font, uint32_t size) {
     FT_Error error = FT_Set_Pixel_Sizes(font->face, 0, size);
-    if (error) fatal_error("Failed to set font pixel size to %d! (%d)", (int)size, error);
+    if (error && font->baking_ahead) font->ahead_failed = true;
+    else if (error) fatal_error("Failed to set font pixel size to %d! (%d)", (int)size, error);
     font->face_size = size;
 }
 
-TrueTypeFont__Type* font_create(const uint8_t* bytes, uint64_t size, bool from_pack, const void* options) {
-    const FontConfig* config = (const FontConfig*)options;
+// Everything font_create does but the upload. Baking ahead (on another thread), nothing is
+// printed and nothing is fatal: a failure gives null or a font marked ahead_failed, and
+// load_font then builds the font again on the main thread, which says what went wrong.
+static TrueTypeFont__Type* font_build(const uint8_t* bytes, uint64_t size, bool from_pack, const FontConfig* config,
+                                      bool ahead) {
     auto* font = (TrueTypeFont__Type*)calloc(1, sizeof(TrueTypeFont__Type));
+    if (!font && ahead) return nullptr;
     if (!font) fatal_error("Failed to allocate truetype font!");
+    font->baking_ahead = ahead;
     font->flags = config ? config->flags : 0;
     font->file_data = bytes;
     font->file_size = size;
     font->owns_data = from_pack ? 0 : 1;
 
     FT_Error error = FT_New_Memory_Face(freetype_library, bytes, (FT_Long)size, 0, &font->face);
-    if (error) fatal_error("Failed to create new font face! (%d)", error);
-    error = FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
+    if (!error) error = FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
+    font->atlas_bitmap = error ? nullptr : (uint8_t*)calloc(1, (size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE);
+    if (ahead && !font->atlas_bitmap) {
+        font->owns_data = 0;  // the bytes are the caller's still
+        font_destroy(font);
+        return nullptr;
+    }
+    if (!font->face) fatal_error("Failed to create new font face! (%d)", error);
     if (error) fatal_error("Failed to select font character map! (%d)", error);
-
-    font->atlas_bitmap = (uint8_t*)calloc(1, (size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE);
     if (!font->atlas_bitmap) fatal_error("Failed to allocate font atlas!");
 
     if (config && config->ranges.count) font->ranges.append_many(config->ranges.items, config->ranges.count);
@@ -66,14 +78,21 @@ TrueTypeFont__Type* font_create(const uint8_t* bytes, uint64_t size, bool from_p
         size_count = config->sizes.count;
     }
     for (uint64_t i = 0; i < size_count; i++) font_bake_size(font, sizes[i]);
-    font_upload_atlas(font);
     font->current_size = sizes[0];
+    font->baking_ahead = false;
+    return font;
+}
+
+TrueTypeFont__Type* font_create(const uint8_t* bytes, uint64_t size, bool from_pack, const void* options) {
+    TrueTypeFont__Type* font = font_build(bytes, size, from_pack, (const FontConfig*)options, false);
+    font_upload_atlas(font);
     return font;
 }
 
 void font_bake_size(TrueTypeFont__Type* font, uint32_t size) {
     if (font->size_table.contains(size)) {
-        printf("[Font]: Attempting to bake font size %d that already exists!\n", (int)size);
+        if (font->baking_ahead) font->ahead_failed = true;
+        else printf("[Font]: Attempting to bake font size %d that already exists!\n", (int)size);
         return;
     }
     set_face_size(font, size);
@@ -102,6 +121,10 @@ void font_bake_glyph(TrueTypeFont__Type* font, uint32_t size, uint16_t code_poin
     if (font->face_size != size) set_face_size(font, size);
     FT_UInt index = FT_Get_Char_Index(font->face, code_point);  // 0: the face's missing-glyph shape
     FT_Error error = FT_Load_Glyph(font->face, index, glyph_load_flags);
+    if (error && font->baking_ahead) {
+        font->ahead_failed = true;
+        return;
+    }
     if (error) fatal_error("Failed to load font glyph! (%d)", error);
     FT_GlyphSlot slot = font->face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -115,7 +138,8 @@ void font_bake_glyph(TrueTypeFont__Type* font, uint32_t size, uint16_t code_poin
     // Out of rows (or wider than the atlas): the glyph is refused rather than written past
     // the bitmap, and measures and draws as a missing glyph.
     if (font->pen_y + (float)rows > (float)FONT_ATLAS_SIZE || width > FONT_ATLAS_SIZE) {
-        if (!font->atlas_full)
+        if (font->baking_ahead) font->ahead_failed = true;  // the report is the main thread's to print
+        else if (!font->atlas_full)
             printf("[Font]: Atlas is full, glyphs from size %d code point %d on are not baked!\n", (int)size,
                    (int)code_point);
         font->atlas_full = true;
@@ -240,6 +264,76 @@ float font_kerning(TrueTypeFont__Type* font, uint16_t first, uint16_t second) {
     return pixels;
 }
 
+// ---- baking ahead ----
+
+struct FontAheadState {
+    char* name;                // owned copy; null when idle
+    FontConfig config;         // sizes and ranges copied
+    SDL_Thread* baker;         // joined by the first take or by the stop
+    TrueTypeFont__Type* font;  // baked from the pack read ahead; null when it could not be
+};
+static FontAheadState font_ahead;  // from font_bake_ahead_start to its take or font_bake_ahead_stop
+static int font_ahead_taken;       // fonts load_font took from the bake ahead since the last start
+
+static int font_ahead_baker(void*) {
+    AssetBytes found = {};
+    if (find_asset_bytes_ahead(font_ahead.name, "fonts_ttf/", &found) && found.from_pack) {
+        TrueTypeFont__Type* font = font_build(found.bytes, found.size, true, &font_ahead.config, true);
+        if (font && font->ahead_failed) font_destroy(font);
+        else font_ahead.font = font;
+    }
+    free(found.owned);
+    found.relative_path.free();
+    found.full_path.free();
+    return 0;
+}
+
+void font_bake_ahead_start(const char* name, const FontConfig* config) {
+    font_bake_ahead_stop();
+    font_ahead_taken = 0;
+    if (!name || !freetype_library || !pack_ahead_pending()) return;
+    font_ahead.name = strdup(name);
+    if (config) {
+        font_ahead.config.flags = config->flags;
+        font_ahead.config.sizes.append_many(config->sizes.items, config->sizes.count);
+        font_ahead.config.ranges.append_many(config->ranges.items, config->ranges.count);
+    }
+    if (font_ahead.name && font_ahead.config.sizes.count > 0)
+        font_ahead.baker = SDL_CreateThread(font_ahead_baker, "bake font ahead", nullptr);
+    if (!font_ahead.baker) font_bake_ahead_stop();
+}
+
+void font_bake_ahead_stop() {
+    if (font_ahead.baker) SDL_WaitThread(font_ahead.baker, nullptr);
+    font_destroy(font_ahead.font);
+    free(font_ahead.name);
+    font_ahead.config.sizes.free();
+    font_ahead.config.ranges.free();
+    font_ahead = FontAheadState{};
+}
+
+template <typename T> static bool same_items(const Array<T>& a, const Array<T>& b) {
+    return a.count == b.count && (a.count == 0 || memcmp(a.items, b.items, a.count * sizeof(T)) == 0);
+}
+
+// The font baked ahead for this name and configuration from these very bytes (the pack the
+// read ahead gave load_pack), or null. What is not taken is left for font_bake_ahead_stop.
+static TrueTypeFont__Type* font_ahead_take(const char* name, const FontConfig* config, const AssetBytes& found) {
+    if (!font_ahead.name || strcmp(font_ahead.name, name) != 0 || !config) return nullptr;
+    if (font_ahead.baker) SDL_WaitThread(font_ahead.baker, nullptr);
+    font_ahead.baker = nullptr;
+    TrueTypeFont__Type* font = font_ahead.font;
+    if (!font || font->file_data != found.bytes || font->file_size != found.size || !found.from_pack ||
+        config->flags != font_ahead.config.flags || !same_items(config->sizes, font_ahead.config.sizes) ||
+        !same_items(config->ranges, font_ahead.config.ranges))
+        return nullptr;
+    font_ahead.font = nullptr;
+    font_ahead_taken++;
+    return font;
+}
+
+int font_bake_ahead_taken() { return font_ahead_taken; }
+
 // ---- loader ----
 
 template <> Asset<TrueTypeFont__Type*>::~Asset() { font_destroy(value); }
@@ -250,6 +344,8 @@ TrueTypeFont__Type* load_font(const char* name, const void* options, const char*
     AssetBytes found;
     if (!load_asset_bytes(name, folder, "fonts_ttf/", &found)) return nullptr;
     // The font keeps reading its bytes and owns a disk image from here on.
-    TrueTypeFont__Type* font = font_create(found.bytes, found.size, found.from_pack, options);
+    TrueTypeFont__Type* font = font_ahead_take(name, (const FontConfig*)options, found);
+    if (font) font_upload_atlas(font);
+    else font = font_create(found.bytes, found.size, found.from_pack, options);
     return asset_finish(name, &found, font);
 }

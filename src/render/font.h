@@ -74,6 +74,8 @@ struct TrueTypeFont__Type {
     uint32_t face_size;                         // pixel size FreeType is set to (kerning answers for it)
     bool atlas_full;                            // a glyph was refused for lack of rows (reported once)
     HashMap<uint64_t, float> kerning_table;     // size << 32 | first << 16 | second: FreeType asked once per pair
+    bool baking_ahead;                          // on start-up's baking thread: nothing printed, nothing fatal
+    bool ahead_failed;                          // that bake met an error or a full atlas: built again by load_font
 };
 
 // ---- lifecycle (the asset cache owns every font) ----
@@ -98,6 +100,16 @@ Glyph font_glyph(const TrueTypeFont__Type* font, uint16_t code);  // at current_
 // The kerning between two code points at current_size, whole pixels rounded up; 0 for a face
 // without kerning. Each pair is asked of FreeType once: menus measure the same words every step.
 float font_kerning(TrueTypeFont__Type* font, uint16_t first, uint16_t second);
+
+// ---- baking ahead (start-up) ----
+// Bakes the named font with a copy of `config` on a thread of its own from the pack being read
+// ahead, while SDL and GL come up; freetype_library must be open and is the thread's alone until
+// load_font asks for that name or font_bake_ahead_stop. load_font takes the atlas when the name,
+// the configuration and the bytes it finds are the same, and uploads it; otherwise it bakes as
+// before. Nothing is printed ahead: every line and error comes from load_font, in its place.
+void font_bake_ahead_start(const char* name, const FontConfig* config);
+void font_bake_ahead_stop();  // joins the thread; a font not taken is destroyed
+int font_bake_ahead_taken();  // fonts load_font took baked ahead since the last start (benchmarks, tests)
 
 // ---- loader (cached by name; a null folder picks the default) ----
 

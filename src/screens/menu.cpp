@@ -43,6 +43,7 @@
 static constexpr float PAGE_WIDTH = 1280.0f;
 static constexpr float PAGE_HEIGHT = 720.0f;
 static constexpr float INTRO_SPEED = 2.0f;  // progress per second: half a second of pause, half of slide
+static const char* const UI_FONT_NAME = "helsinki.ttf";
 static const uint32_t UI_FONT_SIZES[] = {20, 30, 35, 40, 50, 100};
 static const char* const MENU_TEXTURES[] = {"title.png", "credits.png"};
 
@@ -574,12 +575,18 @@ static_assert(std::size(menu_pages) == MENU_OPTIONS + 1);
 
 // ---- public calls ----
 
-void menu_load_assets() {
+// The interface font's sizes and code points, the same for the bake ahead and the load.
+static FontConfig ui_font_config() {
     FontConfig config = {};
     for (uint32_t size : UI_FONT_SIZES) config.sizes.push(size);
     config.ranges.push(GlyphRange{32, 126});
     config.ranges.push(GlyphRange{0xD7, 0xD7});  // "×" in a garden's size
-    ui.font = load_font("helsinki.ttf", &config, nullptr);
+    return config;
+}
+
+void menu_load_assets() {
+    FontConfig config = ui_font_config();
+    ui.font = load_font(UI_FONT_NAME, &config, nullptr);
     config.sizes.free();
     config.ranges.free();
 
@@ -599,6 +606,13 @@ void menu_load_assets() {
 
     menu_start_intro();
     game_load_assets();
+}
+
+void menu_bake_font_ahead() {
+    FontConfig config = ui_font_config();
+    font_bake_ahead_start(UI_FONT_NAME, &config);
+    config.sizes.free();
+    config.ranges.free();
 }
 
 void menu_startup_textures(Array<const char*>* out) {

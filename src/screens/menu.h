@@ -62,6 +62,9 @@ using OpenUrlFn = void (*)(const char* url);
 extern OpenUrlFn menu_open_url_hook;
 
 void menu_load_assets();  // start-up; ends by loading the game's assets
+// Start-up: the interface font baked on a thread of its own while SDL and GL come up
+// (font_bake_ahead_start); menu_load_assets takes it.
+void menu_bake_font_ahead();
 void menu_startup_textures(Array<const char*>* out);  // the pictures menu_load_assets loads, in its order
 void menu_start_intro();  // title page, art outside the page, intro from the beginning (part of the above)
 void menu_skip_intro();   // straight to the title page (a replay opened from the command line)

@@ -11,9 +11,11 @@
 
 #include "app/app.h"
 #include "assets/assets.h"
+#include "assets/pack.h"
 #include "render/font.h"
 #include "render/render_fixture.h"
 #include "render/text.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -216,6 +218,101 @@ TEST_F(Font, LoadFontCachesTheInterfaceFontWithItsConfiguration) {
     EXPECT_GT(m.ascender, 0.0f);
     EXPECT_LT(m.descender, 0.0f);
     EXPECT_EQ(m.line_gap, m.line_height - m.ascender + m.descender);
+}
+
+// Start-up bakes the interface font on another thread while SDL and GL come up. What load_font
+// then gives is the same font, byte for byte, with the same lines printed in the same places;
+// a bake ahead that does not match the load, or that could not finish (a full atlas), is
+// dropped and the load bakes as before and says what it says.
+TEST_F(Font, BakedAheadIsTheSameFontWithTheSameLinesOrIsDropped) {
+    uint64_t ttf_size = 0;
+    uint8_t* ttf = read_font_file(&ttf_size);
+    ASSERT_NE(ttf, nullptr);
+    std::string entry = "fonts_ttf/helsinki.ttf";
+    std::string pack(24, '\0');
+    pack.append((const char*)ttf, ttf_size);
+    free(ttf);
+    auto put = [](std::string& to, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; i++) to.push_back((char)(v >> (8 * i)));
+    };
+    uint64_t directory = pack.size();
+    pack += entry;
+    pack.push_back('\0');
+    put(pack, 24, 8);
+    put(pack, ttf_size, 8);
+    std::string header;
+    put(header, 1, 4);
+    header += "NPAK";
+    put(header, 1, 8);
+    put(header, directory, 8);
+    pack.replace(0, 24, header);
+    std::string root = make_temp_dir();
+    write_file(root + "assets.npak", pack);
+
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> ahead_sizes, load_sizes;
+        int taken;
+        bool atlas_full;
+    } cases[] = {
+        {"the same configuration", {20, 30, 100}, {20, 30, 100}, 1, false},
+        {"other sizes at the load", {20, 30}, {20, 35}, 0, false},
+        {"more than the atlas holds", {300, 250, 200}, {300, 250, 200}, 0, true},
+    };
+    auto config_of = [](const std::vector<uint32_t>& sizes) {
+        FontConfig config = {};
+        config.sizes.append_many(sizes.data(), sizes.size());
+        config.ranges.push(GlyphRange{32, 126});
+        return config;
+    };
+    struct Loaded {
+        std::string printed;
+        std::vector<uint8_t> atlas;
+        uint64_t glyphs, sizes;
+        int taken;
+    };
+    auto load = [&](const Case& c, bool ahead) {
+        Loaded out = {};
+        release_assets();
+        free_pack();
+        FontConfig ahead_config = config_of(c.ahead_sizes), load_config = config_of(c.load_sizes);
+        testing::internal::CaptureStdout();
+        if (ahead) {
+            pack_read_ahead_start((root + "assets.npak").c_str());
+            font_bake_ahead_start("helsinki.ttf", &ahead_config);
+            SDL_Delay(100);  // the thread's time to print, were it to
+        }
+        load_pack_ex((root + "assets.npak").c_str(), root.c_str());
+        TrueTypeFont__Type* loaded = load_font("helsinki.ttf", &load_config, nullptr);
+        font_bake_ahead_stop();
+        pack_read_ahead_end();
+        out.printed = testing::internal::GetCapturedStdout();
+        out.taken = font_bake_ahead_taken();
+        if (loaded) {
+            out.atlas.assign(loaded->atlas_bitmap, loaded->atlas_bitmap + FONT_ATLAS_SIZE * FONT_ATLAS_SIZE);
+            out.glyphs = loaded->glyph_table.count;
+            out.sizes = loaded->size_table.count;
+            EXPECT_EQ(loaded->owns_data, 0) << c.what << ": the pack's bytes";
+            EXPECT_NE(loaded->atlas_texture, nullptr) << c.what;
+        }
+        for (FontConfig* config : {&ahead_config, &load_config}) {
+            config->sizes.free();
+            config->ranges.free();
+        }
+        release_assets();
+        free_pack();
+        return out;
+    };
+    for (const Case& c : cases) {
+        Loaded before = load(c, false), ahead = load(c, true);
+        ASSERT_FALSE(before.atlas.empty()) << c.what;
+        EXPECT_EQ(ahead.taken, c.taken) << c.what;
+        EXPECT_EQ(ahead.printed, before.printed) << c.what;
+        EXPECT_EQ(before.printed.find("[Font]: Atlas is full") != std::string::npos, c.atlas_full) << c.what;
+        EXPECT_EQ(ahead.sizes, c.load_sizes.size()) << c.what;
+        EXPECT_EQ(ahead.glyphs, before.glyphs) << c.what;
+        EXPECT_TRUE(ahead.atlas == before.atlas) << c.what << ": the atlas differs";
+    }
 }
 
 static void print_message(const char*, const char* message, SDL_Window*) { fprintf(stderr, "%s\n", message); }
