@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,12 +10,33 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
 #include "app/app.h"
+
+namespace {
+// Every folder make_temp_dir made, removed when the test program ends: a run of the suites
+// makes about a thousand, each with a copy of the asset tree. Only the process that made them
+// removes them, not a child forked from it that exits on its own.
+struct TempDirs {
+    pid_t owner = getpid();
+    std::vector<std::string> paths;
+    ~TempDirs() {
+        if (getpid() != owner) return;
+        for (const std::string& path : paths) {
+            std::error_code ignored;  // a test may have left something unremovable: the rest still go
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+TempDirs temp_dirs;
+}  // namespace
 
 std::string make_temp_dir() {
     char pattern[] = "/tmp/vwtest-XXXXXX";
     char* dir = mkdtemp(pattern);
+    if (dir) temp_dirs.paths.push_back(dir);
     return std::string(dir ? dir : "/tmp") + "/";
 }
 
