@@ -52,16 +52,18 @@ static TrueTypeFont__Type* font_build(const uint8_t* bytes, uint64_t size, bool 
     font->file_size = size;
     font->owns_data = from_pack ? 0 : 1;
 
-    FT_Error error = FT_New_Memory_Face(freetype_library, bytes, (FT_Long)size, 0, &font->face);
-    if (!error) error = FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
-    font->atlas_bitmap = error ? nullptr : (uint8_t*)calloc(1, (size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE);
+    FT_Error face_error = FT_New_Memory_Face(freetype_library, bytes, (FT_Long)size, 0, &font->face);
+    if (face_error) font->face = nullptr;  // no face to close
+    FT_Error map_error = face_error ? 0 : FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
+    bool opened = !face_error && !map_error;
+    font->atlas_bitmap = opened ? (uint8_t*)calloc(1, (size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE) : nullptr;
     if (ahead && !font->atlas_bitmap) {
         font->owns_data = 0;  // the bytes are the caller's still
         font_destroy(font);
         return nullptr;
     }
-    if (!font->face) fatal_error("Failed to create new font face! (%d)", error);
-    if (error) fatal_error("Failed to select font character map! (%d)", error);
+    if (face_error) fatal_error("Failed to create new font face! (%d)", face_error);
+    if (map_error) fatal_error("Failed to select font character map! (%d)", map_error);
     if (!font->atlas_bitmap) fatal_error("Failed to allocate font atlas!");
 
     if (config && config->ranges.count) font->ranges.append_many(config->ranges.items, config->ranges.count);
