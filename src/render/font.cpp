@@ -57,8 +57,7 @@ static TrueTypeFont__Type* font_build(const uint8_t* bytes, uint64_t size, bool 
     FT_Error map_error = face_error ? 0 : FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
     bool opened = !face_error && !map_error;
     font->atlas_bitmap = opened ? (uint8_t*)calloc(1, (size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE) : nullptr;
-    if (ahead && !font->atlas_bitmap) {
-        font->owns_data = 0;  // the bytes are the caller's still
+    if (ahead && !font->atlas_bitmap) {  // pack bytes: the font owns none of them
         font_destroy(font);
         return nullptr;
     }
