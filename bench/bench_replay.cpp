@@ -37,7 +37,9 @@
 #include "core/process.h"
 #include "core/random.h"
 #include "game/level.h"
+#include "core/step.h"
 #include "game/replay.h"
+#include "game/run.h"
 #include "game/run_state.h"
 #include "game/tools.h"
 #include "game/waves.h"
@@ -50,7 +52,6 @@
 
 namespace {
 
-const float DT = 1.0f / 60.0f;
 const double MINUTES = 60.0;
 const int LIST_FILES = 2000;
 
@@ -104,7 +105,7 @@ double play_hour(bool record) {
         input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
         size_t keyframes = replay_record.keyframes.count;
         double t0 = record ? cpu_seconds() : 0;
-        game_update(DT);
+        game_update(STEP_SECONDS);
         if (record) {
             double t = cpu_seconds() - t0;
             bool keyed = replay_record.keyframes.count != keyframes;
@@ -170,12 +171,7 @@ void BM_VerifyTheHour(benchmark::State& state) {
     StepMarks m;
     double t0 = cpu_seconds();
     while (replay_next(&player, &a, &m)) {
-        App.step_count += m.count_gap;
-        App.in_step = true;
-        player_actions_step(a, DT);
-        game_simulate_step(DT);
-        App.in_step = false;
-        App.step_count++;
+        run_step(a, m, STEP_SECONDS, true);
     }
     figures.replay_cpu_s = cpu_seconds() - t0;
     game_screen.watching = false;
@@ -204,8 +200,7 @@ void BM_JumpToAWave(benchmark::State& state) {
     double t0 = cpu_seconds();
     int steps = 0;
     while (steps < 600 && replay_next(&player, &a, &m)) {
-        player_actions_step(a, DT);
-        game_simulate_step(DT);
+        run_step(a, m, STEP_SECONDS, true);
         steps++;
     }
     figures.one_step_ms = steps ? 1000.0 * (cpu_seconds() - t0) / steps : 0;

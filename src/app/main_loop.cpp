@@ -124,10 +124,12 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
         App.tick_steps = n;
         for (int32_t i = 0; i < n; i++) {
             App.step_in_tick = i;
+            audio_tick_step(i, n);
             step(dt);
         }
         App.step_in_tick = 0;
         App.tick_steps = 1;
+        audio_tick_step(0, 1);
         *accumulator -= dt;
         steps += (uint32_t)n;
     }

@@ -12,14 +12,13 @@
 #include "anim/effects.h"
 #include "assets/pack.h"
 #include "core/process.h"
+#include "core/step.h"
 #include "game/level.h"
 #include "game/replay.h"
+#include "game/run.h"
 #include "game/run_state.h"
 #include "game/tools.h"
-#include "screens/game_screen.h"
 #include "screens/replay_file.h"
-
-static const float DT = 1.0f / 60.0f;
 
 // The engine reports what it loads on stdout; the checker's answer is its one line there.
 struct QuietStdout {
@@ -48,8 +47,6 @@ int replay_verify(const char* path) {
     decal_group = load_anim_group("decals.anm", nullptr, nullptr);
     particle_tables_init();
     level_load_hook = level_load_headless;
-    game_screen_install_hooks();
-    game_screen.watching = true;
 
     ReplayRecord record = {};
     ReplayInfo info = {};
@@ -61,22 +58,11 @@ int replay_verify(const char* path) {
     if (!loaded) snprintf(why, sizeof why, "%s", info.why);
     bool ok = loaded && replay_seek(&player, &record, 0, why, sizeof why);
     uint32_t line = 1;
-    int32_t phase_key = game.wave_number * 2 + game.phase;
     StepActions actions;
     StepMarks marks;
     while (ok && status == 0 && replay_next(&player, &actions, &marks)) {
-        App.step_count += marks.count_gap;  // the frames the player paused for
-        App.in_step = true;  // as in the game's own step: the hashes below are taken inside it
-        player_actions_step(actions, DT);
-        game_simulate_step(DT);
-        int32_t key = game.wave_number * 2 + game.phase;
-        bool garden_begins = key != phase_key && game.phase == PHASE_GARDEN;
-        phase_key = key;
-        if (!garden_begins) {
-            App.in_step = false;
-            App.step_count++;
-            continue;
-        }
+        RunEvents events = run_step(actions, marks, STEP_SECONDS, true);
+        if (!events.garden_began) continue;
         // Wave lines past the first are the garden phases' starts, in order, then the end.
         if (line + 1 >= record.lines.count || record.lines.items[line].step != player.step ||
             record.lines.items[line].hash != run_state_simulation_hash()) {
@@ -84,8 +70,6 @@ int replay_verify(const char* path) {
             diverged_wave = (uint64_t)game.wave_number;
         }
         line++;
-        App.in_step = false;
-        App.step_count++;
     }
     if (ok && status == 0 && player.failed) {
         ok = false;
@@ -96,7 +80,6 @@ int replay_verify(const char* path) {
         status = 1;
         diverged_wave = (uint64_t)game.wave_number;
     }
-    App.in_step = false;
     quiet.end();
 
     if (!ok) {

@@ -7,7 +7,7 @@
 
 AppState App = {
     "Template Game", "template", 1280, 720, 1280, 720, 60.0f, nullptr, false, nullptr,
-    0, 0, 0, 0, false, false, 0, 0, 0, false,
+    0, 0, 0, 0, false, false, 0, 0, 0,
 };
 ScreenId active_screen;
 ScreenId requested_screen;

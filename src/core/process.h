@@ -28,18 +28,9 @@ struct AppState {
     // the first only, so it keeps real time at every speed.
     int32_t step_in_tick;
     int32_t tick_steps;  // steps run for this tick: 1, or the fast-forward speed (0 reads as 1)
-    // Set while a screen's step runs (game_update, menu_update), before step_count moves on:
-    // a run's state written then goes on at the next count, one written between steps at this.
-    bool in_step;
 };
 
 extern AppState App;
-
-// Marks a screen's step for as long as it lives (see AppState::in_step).
-struct InStep {
-    InStep() { App.in_step = true; }
-    ~InStep() { App.in_step = false; }
-};
 
 // ---- top-level screens ----
 

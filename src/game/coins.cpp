@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "anim/effects.h"
-#include "core/process.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "core/random.h"
@@ -98,7 +97,7 @@ void coin_update(Entity* coin, uint64_t index, float dt) {
     coin->cooldown += dt;
     if (coin->cooldown >= COIN_BLINK_AGE) {
         uint64_t blink_mask = coin->cooldown >= COIN_FAST_BLINK_AGE ? 1 : 3;
-        if ((App.step_count & blink_mask) == 0) coin->flags ^= FLAG_HIDDEN;
+        if ((game.step_count & blink_mask) == 0) coin->flags ^= FLAG_HIDDEN;
     }
     if (coin->cooldown >= COIN_LIFETIME) {
         Vec2 at = coin->position;

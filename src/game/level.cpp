@@ -290,6 +290,7 @@ int64_t game_start() {
     memset(game.plant_kills, 0, sizeof game.plant_kills);
     game.selected_tool = -1;
     game.hovered_tool = -1;
+    game.step_count = 0;  // the new run's clock
     effects_clear();
     Vec2 centre = {(float)(TILE_UNITS * level.width) / 2, (float)(TILE_UNITS * level.height) / 2};
     game.camera = Camera{centre, centre, START_ZOOM, START_ZOOM};

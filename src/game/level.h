@@ -103,7 +103,7 @@ struct GameState {
     Camera camera;
     // waves and phases
     int32_t phase;             // Phase
-    float garden_timer;        // seconds left in the garden phase (counted down by the game screen)
+    float garden_timer;        // seconds left in the garden phase (counted down by run_step)
     const WaveDef* wave;       // the wave being prepared or fought, or null
     float count_scale;         // enemy counts past the last table row
     float bonus_scale;         // wave bonus past the last table row
@@ -111,19 +111,18 @@ struct GameState {
     int32_t wave_number;       // raised when a battle starts; the next wave is wave_number + 1
     SpawnLane lanes[LANE_COUNT];
     WaveGroup groups[WAVE_MAX_GROUPS];
+    // The run's clock: steps run, paused ones too (run_step and run_idle_step move it). The
+    // coins blink by its low two bits, which are all a saved run keeps of it.
+    uint64_t step_count;
 };
 extern GameState game;
 
 // ---- the game screen's side of a game ----
 
-// The pause and game-over flags and the banner belong to the game screen, which fills these
-// in when it loads; every member may be null (headless tests), and then is skipped, except
-// that a banner without its screen still plays its sound.
+// The pause and game-over flags and the banner belong to the game screen, which fills this in
+// when it loads; null (headless runs) is skipped.
 struct GameScreenHooks {
     void (*reset)();  // game_start: clears paused, game_over and the banner
-    void (*show_banner)(const char* text, Color colour, const char* sound);  // wave_end
-    bool* paused;     // read by player_input_step
-    void (*set_paused)(bool on);  // the HUD's pause button: the game screen pauses as Escape does
 };
 extern GameScreenHooks game_screen_hooks;
 

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/process.h"
 #include "game/entity.h"
 #include "game/run_state.h"
 
@@ -91,8 +90,8 @@ static void flush_coder(ReplayRecord* r) {
     r->last_speed = 0;
 }
 
-// The count the next step runs at, less one: what the last step's count would have been.
-static uint64_t count_before_next() { return App.step_count + (App.in_step ? 1 : 0) - 1; }
+// The clock of the last step run: the next one runs at game.step_count.
+static uint64_t count_before_next() { return game.step_count - 1; }
 
 static void add_keyframe(ReplayRecord* r) {
     flush_coder(r);
@@ -111,19 +110,20 @@ static void add_keyframe(ReplayRecord* r) {
 void replay_record_begin() {
     replay_record.free();
     replay_record.recording = true;
-    replay_record.phase_key = game.wave_number * 2 + game.phase;
+    replay_record.phase_key = run_phase_key();
     replay_record.lines.push(line_now(0));
     add_keyframe(&replay_record);
     replay_record.samples.push(ReplaySample{game.money, game.home_tree_health});
 }
 
-void replay_record_step(const StepActions& a, const StepMarks& marks) {
+void replay_record_step(const StepActions& a, const StepMarks& marks, bool garden_began) {
     ReplayRecord* r = &replay_record;
     if (!r->recording) return;
     // Bit for bit: -0 is not 0 to the coins' distance test's inputs.
     bool moved = a.sweep && (memcmp(&a.sweep_at, &r->last_sweep, sizeof a.sweep_at) != 0);
-    uint8_t gap = (uint8_t)((App.step_count - r->last_count - 1) & 3);
-    r->last_count = App.step_count;
+    uint64_t ran_at = game.step_count - 1;  // run_step has moved the clock on past it
+    uint8_t gap = (uint8_t)((ran_at - r->last_count - 1) & 3);
+    r->last_count = ran_at;
     bool paused = marks.paused_before || gap != 0;
     uint32_t slots = a.slots | (a.set_priority ? (uint32_t)SLOTS_PRIORITY : 0u);
     uint8_t flags = (slots ? TOKEN_SLOTS : 0) | (a.use ? TOKEN_USE : 0) | (a.drop ? TOKEN_DROP : 0) |
@@ -147,13 +147,10 @@ void replay_record_step(const StepActions& a, const StepMarks& marks) {
     }
     if (r->steps % REPLAY_SAMPLE_STEPS == 0) r->samples.push(ReplaySample{game.money, game.home_tree_health});
 
-    int32_t key = game.wave_number * 2 + game.phase;
-    if (key != r->phase_key) {
-        r->phase_key = key;
-        if (game.phase == PHASE_GARDEN) {
-            r->lines.push(line_now(r->steps));
-            add_keyframe(r);
-        }
+    r->phase_key = run_phase_key();  // kept in the record's bytes, as it always was
+    if (garden_began) {
+        r->lines.push(line_now(r->steps));
+        add_keyframe(r);
     }
 }
 
@@ -162,10 +159,10 @@ void replay_record_end() {
     flush_coder(&replay_record);
     // As the last step left it: the frames paused since (and the menus, for a run ended from
     // its save) move the count on, but they are no step of the run.
-    uint64_t count = App.step_count;
-    App.step_count = replay_record.last_count + 1 - (App.in_step ? 1 : 0);
+    uint64_t count = game.step_count;
+    game.step_count = replay_record.last_count + 1;
     replay_record.lines.push(line_now(replay_record.steps));
-    App.step_count = count;
+    game.step_count = count;
     replay_record.recording = false;
 }
 

@@ -16,6 +16,7 @@
 #include "core/byte_stream.h"
 #include "core/containers.h"
 #include "game/level.h"
+#include "game/run.h"
 #include "game/tools.h"
 
 enum { REPLAY_RECORD_VERSION = 1, REPLAY_SAMPLE_STEPS = 60 };
@@ -56,28 +57,19 @@ struct ReplayRecord {
     Vec2 last_sweep;
     int32_t last_speed;
     int32_t phase_key;        // wave_number * 2 + phase at the last step, to see a phase begin
-    uint64_t last_count;      // App.step_count at the last step recorded (mod 4 is what counts)
+    uint64_t last_count;      // game.step_count the last step recorded ran at (mod 4 is what counts)
 
     void free();
 };
 extern ReplayRecord replay_record;
 
-// What the viewer shows beside the actions: the speed the player chose, and whether the
-// player had paused just before this step. `count_gap` (filled when playing back): how far the
-// step count moved on beyond one a step since the last step, modulo 4 (paused frames count
-// steps too, and the coins blink by the count); add it to App.step_count before the step.
-struct StepMarks {
-    int32_t speed;
-    bool paused_before;
-    uint32_t count_gap;
-};
-
 // ---- recording (the live game) ----
 
 // A new run at step 0: the first line and keyframe. Recording goes on until replay_record_end.
 void replay_record_begin();
-// After each step the simulation ran, with the actions it took and the marks.
-void replay_record_step(const StepActions& actions, const StepMarks& marks);
+// After each step the simulation ran (run_step), with the actions it took, the marks, and
+// whether a garden began in it (a wave line and a keyframe are taken then).
+void replay_record_step(const StepActions& actions, const StepMarks& marks, bool garden_began);
 void replay_record_end();  // the last line; recording stops
 void replay_record_stop();  // nothing more is recorded (a replay being watched, tests)
 

@@ -19,7 +19,6 @@
 
 #include "anim/anim.h"
 #include "anim/effects.h"
-#include "core/process.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/gardens.h"
@@ -387,9 +386,9 @@ static void write_state(ByteWriter* w, uint64_t* simulation_end, bool view) {
     w->f32(difficulty.enemy_count_factor), w->f32(difficulty.drop_chance_factor);
     w->f32(difficulty.wave_bonus_factor), w->f32(difficulty.garden_time_factor);
     write_game(w, view);
-    // The last two bits of the count the next step runs at: the coins blink on every fourth or
-    // second step.
-    w->u8((uint8_t)((App.step_count + (App.in_step ? 1 : 0)) & 3));
+    // The last two bits of the run's clock, the count the next step runs at: the coins blink on
+    // every fourth or second step.
+    w->u8((uint8_t)(game.step_count & 3));
 
     // Entities: each with its kind, then its clip (0 for none, else the name's place + 1),
     // then its words against the last of its kind.
@@ -741,7 +740,7 @@ static void commit(Staging* s) {
     difficulty = s->difficulty;
     rng::srand(s->rng_state);
     // The coins blink on the same beat: the next step runs at a count with the written bits.
-    App.step_count += (s->blink_phase - (App.in_step ? 1 : 0) - App.step_count) & 3;
+    game.step_count = s->blink_phase;
 }
 
 bool run_state_read(ByteReader* r, char* why, size_t why_size) {

@@ -68,29 +68,11 @@ struct StepActions {
 };
 extern StepActions step_actions;  // this step's; the coins read the sweep from it
 
-// ---- the panel of a placed shooting plant (view only: the simulation never reads it) ----
-
-// Clicking a placed daisy, bell plant or rocket plant with nothing in hand opens a small panel
-// beside it: its kind, its growth and its target priority, changed by a click on one of the
-// four or by Tab (the next one). A click elsewhere on the field, a right click or B closes it.
-// The change is a step action, so replays carry it. Closed by game_start.
-struct PlantPanel {
-    int64_t plant;  // pool index, -1 closed
-};
-extern PlantPanel plant_panel;
-enum { PLANT_PANEL_ROWS = 2 + TARGET_PRIORITY_COUNT };  // kind, growth, then one row per priority
-Rect plant_panel_rect();                   // window pixels, right of the plant (left when no room)
-Rect plant_panel_choice_rect(int32_t p);   // the row of TargetPriority p, inside the panel
-extern const char* const target_priority_names[TARGET_PRIORITY_COUNT];  // "Nearest", "First", ...
-
 // ---- operations ----
 
-// First action of every game step, before pausing: the view's part (hovered slot, pause
-// button, camera) and the step's actions from the input, then player_actions_step.
-void player_input_step(float dt);
-// The simulation's part of the player's step: the actions taken in order, the tree's health
-// and the money counter for the HUD. A replay calls it with the recorded actions.
-void player_actions_step(const StepActions& actions, float dt);
+// The simulation's part of the player's step (run_step's first): the actions taken in order,
+// the tree's health, and the money counter for the HUD when `counter_moves`.
+void player_actions_step(const StepActions& actions, float dt, bool counter_moves);
 bool tool_selectable(int32_t i);   // affordable, unlocked and allowed now (the bell only in the garden)
 void tool_try_select(int32_t i);   // choose or drop tool i, if tool_selectable
 void tool_use(Vec2 p);             // use the held tool at world point p

@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
+#include "game/run.h"
 #include "game/tools.h"
 
 // ---- constants ----
@@ -20,7 +21,6 @@ static const int32_t LAST_ROW = WAVE_TABLE_ROWS - 1;  // repeats, stronger each 
 static const float SCALE_STEP = 0.2f;                 // counts and bonus per wave past the table
 static const int32_t RATE_CLIMB_LIMIT = 14;           // rates up to this double every step
 static const int32_t RATE_DIVISOR = 1001;             // a rate is a chance in 1001 per step
-static const float GARDEN_MUSIC_FADE = 8.0f;          // seconds
 
 // ---- tables ----
 
@@ -243,13 +243,10 @@ void wave_end() {
 
     wave_prepare();
 
+    // The screens show the banner and bring the garden music back (run_step returns the news).
     bool unlock = some_tool_unlocks_at(game.waves_completed);
-    const char* text = unlock ? "WAVE COMPLETE!\nNEW PLANT/ITEM UNLOCKED!" : "WAVE COMPLETE!";
-    const char* sound = unlock ? "fanfare_unlock.wav" : "fanfare_normal.wav";
-    if (game_screen_hooks.show_banner) game_screen_hooks.show_banner(text, Color{1, 1, 0, 1}, sound);
-    else play_sound_named(sound);
-
-    play_music_faded(load_music("garden.ogg", nullptr, nullptr), -1, GARDEN_MUSIC_FADE);
+    run_events.tool_unlocked = unlock;
+    play_sound_named(unlock ? "fanfare_unlock.wav" : "fanfare_normal.wav");
 }
 
 void waves_free() { free_group_bags(); }

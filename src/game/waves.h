@@ -83,6 +83,6 @@ int32_t difficulty_index(const Difficulty& d);
 
 void wave_prepare();          // chooses wave wave_number + 1, activates its lanes, sets the garden timer
 void battle_step(float dt);   // once per step in the battle phase, before the entity step
-void wave_end();              // pays the bonus, prepares the next wave, banner and garden music
+void wave_end();              // pays the bonus, prepares the next wave, plays the fanfare (run_step reports it)
 void waves_free();            // releases the groups' bags (shut-down)
 bool enemy_alive_on_field();  // an enemy that is alive and not playing its death

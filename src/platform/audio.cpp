@@ -15,7 +15,7 @@
 #include "assets/assets.h"
 #include "core/process.h"
 
-AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false, 0, 0, 0, {}};
+AudioState Audio = {0.8f, 0.7f, nullptr, 0, 0.0f, false, 0, 0, 1, 0, {}};
 
 static std::atomic<bool> music_finished_flag{false};
 
@@ -24,13 +24,8 @@ static void music_finished_hook() { music_finished_flag.store(true); }
 // A handle without a chunk or a stream is a silent one (no audio device): it plays nothing.
 // Whether fast-forward's extra steps leave this effect out (see AudioState); counts it if not.
 static bool thinned_by_fast_forward(const void* chunk) {
-    uint64_t tick = App.step_count - (uint64_t)App.step_in_tick;
-    if (tick != Audio.tick) {
-        Audio.tick = tick;
-        Audio.tick_started = 0;
-    }
     int32_t known = Audio.tick_started < AUDIO_TICK_EFFECTS ? Audio.tick_started : AUDIO_TICK_EFFECTS;
-    if (App.step_in_tick > 0) {
+    if (Audio.step_in_tick > 0) {
         if (Audio.tick_started >= AUDIO_TICK_EFFECTS) return true;
         for (int32_t i = 0; i < known; i++)
             if (Audio.tick_chunks[i] == chunk) return true;
@@ -45,7 +40,7 @@ int play_sound(Sound__Type* sound, int loops) {
     if (thinned_by_fast_forward(sound->chunk)) return -1;
     int channel = Mix_PlayChannel(-1, sound->chunk, loops);
     if (channel >= 0) {  // the level this channel plays at: the player's, divided by the speed
-        int32_t speed = App.tick_steps > 1 ? App.tick_steps : 1;
+        int32_t speed = Audio.tick_steps > 1 ? Audio.tick_steps : 1;
         Mix_Volume(channel, (int)(Audio.sound_volume * 128.0f) / speed);
     }
     if (channel == -1 && SDL_GetTicks64() >= Audio.refusals_quiet_until_ms) {
@@ -56,6 +51,12 @@ int play_sound(Sound__Type* sound, int loops) {
 }
 
 void play_sound_named(const char* name) { play_sound(load_sound(name, nullptr, nullptr), 0); }
+
+void audio_tick_step(int32_t step_in_tick, int32_t tick_steps) {
+    Audio.step_in_tick = step_in_tick;
+    Audio.tick_steps = tick_steps;
+    if (step_in_tick == 0) Audio.tick_started = 0;
+}
 
 void stop_music() {
     Audio.pending_music = nullptr;

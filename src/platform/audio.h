@@ -26,7 +26,8 @@ struct AudioState {
     // at 1x), and a tick's extra steps add a sound only if it has not started in this tick and
     // the tick has started fewer than AUDIO_TICK_EFFECTS. At 1x nothing changes. Cleared when a
     // new tick begins.
-    uint64_t tick;                                 // App.step_count at the tick's first step
+    int32_t step_in_tick;                          // which of the tick's steps is running (audio_tick_step)
+    int32_t tick_steps;                            // steps in this tick: 1, or the speed (0 reads as 1)
     int32_t tick_started;                          // effects started in this tick
     const void* tick_chunks[AUDIO_TICK_EFFECTS];   // the first of them, by chunk
 };
@@ -38,6 +39,10 @@ void play_sound_named(const char* name);        // load_sound + play once; missi
 void play_music_looping(Music__Type* music);     // stop, then loop forever
 void play_music_faded(Music__Type* music, int loops, float seconds);
 void stop_music();                               // clears the pending piece first
+// Before each step that may start effects: which of the tick's steps it is (0 begins a new
+// tick) and how many the tick runs. The main loop says so for its steps, the replay viewer for
+// the run's steps it plays in one of them.
+void audio_tick_step(int32_t step_in_tick, int32_t tick_steps);
 void set_sound_volume(float v);
 void set_music_volume(float v);
 // Called at the start of every step: starts the pending fade-in once the mixer has reported

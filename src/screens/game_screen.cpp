@@ -1,7 +1,6 @@
-// Game screen. The update fixes the order of the simulation inside one step: the player's
-// tools first (so a bell rung this step starts its battle this step), then, unless paused,
-// the garden countdown or the battle, the banner fade, the entities and the effects; pausing
-// and the game-over test come last and run while paused too.
+// Game screen. Each step of a running game reads the player's input (the HUD's), runs the
+// run's step (game/run.h) unless paused, and turns what the step reports into banners, music
+// and records; pausing and the game-over test come last and run while paused too.
 //
 // Sections: constants · state · asset loading · hooks · banner · update · draw.
 #include "screens/game_screen.h"
@@ -25,6 +24,7 @@
 #include "game/entity.h"
 #include "game/level.h"
 #include "game/replay.h"
+#include "game/run.h"
 #include "game/tools.h"
 #include "game/waves.h"
 #include "render/font.h"
@@ -46,7 +46,12 @@ static const float BANNER_HOLD_SECONDS = 3.5f;
 static const float BANNER_FADE_PER_SECOND = 0.5f;  // two seconds from full to nothing
 static const float BANNER_Y = 180.0f;              // baseline of the first line, window pixels
 static const float BATTLE_MUSIC_FADE = 8.0f;       // the garden track fades out over half of it
-static const char* const BATTLE_TRACKS[] = {"battle_01.ogg", "battle_02.ogg"};
+static const float GARDEN_MUSIC_FADE = 8.0f;       // a won battle's piece gives way to the garden's
+static const char* const BATTLE_TRACKS[RUN_BATTLE_TRACKS] = {"battle_01.ogg", "battle_02.ogg"};
+static const char* const GET_READY_TEXT = "GET READY! THEY HAVE ARRIVED...";
+static const char* const WAVE_WON_TEXT = "WAVE COMPLETE!";
+static const char* const WAVE_WON_UNLOCK_TEXT = "WAVE COMPLETE!\nNEW PLANT/ITEM UNLOCKED!";
+static const Color BANNER_YELLOW = {1, 1, 0, 1};
 
 static const HudCell MUSIC_CELL = {1152, 0};
 static const HudCell SOUND_CELL = {1280, 0};
@@ -164,9 +169,6 @@ static void game_screen_reset() {
 
 void game_screen_install_hooks() {
     game_screen_hooks.reset = game_screen_reset;
-    game_screen_hooks.show_banner = show_banner;
-    game_screen_hooks.paused = &game_screen.paused;
-    game_screen_hooks.set_paused = set_paused;
 }
 
 // ---- banner ----
@@ -259,17 +261,6 @@ void game_pause_update() {
     }
 }
 
-static void start_battle() {
-    show_banner("GET READY! THEY HAVE ARRIVED...", Color{1, 1, 0, 1}, nullptr);
-    game.wave_number += 1;
-    game.phase = PHASE_BATTLE;
-    if (!game_screen.watching)  // a replay reaches its waves again: not the player's records
-        best_waves_offer(difficulty_index(difficulty), (uint32_t)game.wave_number);  // reached, so recorded now
-    game_screen.battle_track = rng::rand() % 2;
-    const char* track = BATTLE_TRACKS[game_screen.battle_track];
-    play_music_faded(load_music(track, nullptr, nullptr), -1, BATTLE_MUSIC_FADE);
-}
-
 // ---- saved runs ----
 
 const char* game_music_track() {
@@ -289,7 +280,7 @@ void game_screen_restore(int32_t speed, const char* banner, float hold, float al
     memcpy(game_screen.banner.colour, colour, sizeof game_screen.banner.colour);
     game_screen.best_before = best_before;
     game_screen.battle_track = strcmp(track, BATTLE_TRACKS[1]) == 0 ? 1 : 0;
-    game_screen.saved_phase = game.wave_number * 2 + game.phase;  // this phase is the one on file
+    game_screen.saved_phase = run_phase_key();  // this phase is the one on file
     game_screen.restore_music = true;
     requested_screen = ScreenGame;
 }
@@ -302,7 +293,7 @@ void game_save_on_exit() {
 static void autosave_update() {
     if (!game_screen.autosave) return;
     if (game_screen.game_over) return;
-    int32_t phase = game.wave_number * 2 + game.phase;
+    int32_t phase = run_phase_key();
     if (phase == game_screen.saved_phase) return;
     game_screen.saved_phase = phase;
     saved_run_save();
@@ -311,7 +302,6 @@ static void autosave_update() {
 static bool game_over_replay_clicked(int32_t i);  // with the overlay's drawing, which shares its boxes
 
 void game_update(float dt) {
-    InStep in_step;
     if (game_screen.restore_music) {  // after the switch to this screen started the garden piece
         game_screen.restore_music = false;
         play_music_looping(load_music(game_music_track(), nullptr, nullptr));
@@ -330,20 +320,29 @@ void game_update(float dt) {
         return;
     }
 
-    if (!game_screen.paused) speed_update();
-    player_input_step(dt);
+    StepActions actions = {};
+    if (!game_screen.paused) {
+        speed_update();
+        if (!hud_input_step(dt, &actions)) set_paused(true);  // the HUD's pause button
+    } else {
+        game.hovered_tool = -1;
+    }
 
     if (!game_screen.paused) {
-        game_simulate_step(dt);
-        replay_record_step(step_actions, StepMarks{game_screen.speed, game_screen.paused_since_step, 0});
+        StepMarks marks = {game_screen.speed, game_screen.paused_since_step, 0};
+        RunEvents events = run_step(actions, marks, dt, App.step_in_tick == 0);
+        hud_cursor_update(actions);
+        game_step_react(events, dt);
+        replay_record_step(actions, marks, events.garden_began);
         game_screen.paused_since_step = false;
     } else {
+        run_idle_step();
         game_screen.paused_since_step = true;
     }
 
     game_pause_update();
 
-    if (game.home_tree_health < 1) {
+    if (run_over()) {
         game_screen.game_over = true;
         stop_music();
         if (game_screen.autosave) saved_run_delete();  // the run has ended; its best wave is kept
@@ -356,17 +355,19 @@ void game_update(float dt) {
     autosave_update();
 }
 
-void game_simulate_step(float dt) {
-    if (game.phase == PHASE_GARDEN) {
-        game.garden_timer -= dt;
-        if (game.garden_timer <= 0.0f) start_battle();
-    } else if (game.phase == PHASE_BATTLE) {
-        battle_step(dt);
+void game_step_react(const RunEvents& e, float dt) {
+    if (e.battle_began) {
+        show_banner(GET_READY_TEXT, BANNER_YELLOW, nullptr);
+        if (!game_screen.watching)  // a replay reaches its waves again: not the player's records
+            best_waves_offer(difficulty_index(difficulty), (uint32_t)game.wave_number);  // reached, so recorded now
+        game_screen.battle_track = e.battle_track;
+        play_music_faded(load_music(BATTLE_TRACKS[e.battle_track], nullptr, nullptr), -1, BATTLE_MUSIC_FADE);
+    }
+    if (e.garden_began) {  // the fanfare was the step's own
+        show_banner(e.tool_unlocked ? WAVE_WON_UNLOCK_TEXT : WAVE_WON_TEXT, BANNER_YELLOW, nullptr);
+        play_music_faded(load_music("garden.ogg", nullptr, nullptr), -1, GARDEN_MUSIC_FADE);
     }
     banner_update(dt);
-    entity_step_all(dt);
-    particles_update(dt);
-    decals_update(dt);
 }
 
 // ---- draw ----

@@ -1,5 +1,5 @@
-// Game screen: orders each simulation step (tools, garden countdown or battle, banner, entity
-// step, effects, pausing, game over) and draws the field, the HUD, the banner and the pause
+// Game screen: runs each step of a game (the HUD's input, the run's step, the banner, music and
+// records it reports, pausing, game over) and draws the field, the HUD, the banner and the pause
 // or game-over overlay. It also loads every game asset at start-up and frees the game's
 // arrays at shut-down.
 #pragma once
@@ -72,9 +72,11 @@ void game_screen_install_hooks(); // hands the simulation the reset, banner and 
 // ---- each step and each frame ----
 
 void game_update(float dt);  // the fixed order of one step while ScreenGame is active
-// The simulation's part of a step, after the player's actions: the garden countdown or the
-// battle, the banner, the entities and the effects. A replay runs it after the recorded actions.
-void game_simulate_step(float dt);
+// What the screen makes of one step of the run: the battle's or the garden's banner and music,
+// the best wave reached (not while watching), then the banner's fade. The replay viewer calls
+// it after each step it plays.
+struct RunEvents;
+void game_step_react(const RunEvents& events, float dt);
 void game_pause_update();    // Escape / P and the pause overlay's buttons and toggles
 void game_draw();            // field, HUD, banner, overlays
 void game_banner_draw();      // the banner across the top (hidden while paused); the replay viewer draws it too

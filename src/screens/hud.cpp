@@ -582,7 +582,7 @@ static void draw_lane_arrows() {
 // well as its colour.
 static void draw_plant_panel() {
     const Entity* plant = entity_get(plant_panel.plant);
-    Rect r = plant_panel_rect();  // closes the panel when its plant is gone
+    Rect r = plant_panel_rect();  // empty once its plant is gone
     if (!plant || plant_panel.plant < 0 || r.w <= 0.0f) return;
     draw_rect(r.x, r.y, r.w, r.h, &TOOLTIP_TINT);
     const char* name = "";

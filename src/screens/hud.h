@@ -1,12 +1,13 @@
 // HUD and shop panel, in window pixels over the field: the pause button, the nine-slot shop
 // bar (icons, frames, prices), the money, the three counters (home tree health, wave,
-// enemies defeated) and the tooltip of the hovered slot. It only draws: the clicks on the
-// same squares are handled by player_input_step (game/tools.h), which shares the geometry.
+// enemies defeated) and the tooltip of the hovered slot; and, beside the drawing, the input of
+// the same squares (hud_input.cpp), which turns each running step's input into its actions.
 #pragma once
 
 #include <cstdint>
 
 #include "core/containers.h"
+#include "game/tools.h"
 #include "render/layer.h"
 #include "render/renderer.h"
 
@@ -18,6 +19,31 @@ struct HudState {
     CachedLayer layer;
 };
 extern HudState hud;
+
+// ---- input (each step of a running game) ----
+
+// The view's part of the step (the hovered slot, the camera, the pad's cursor, the plant panel)
+// and the step's actions from the mouse, the keys and the pad. False when the pause button was
+// pressed: the caller pauses, and nothing of the step acts.
+bool hud_input_step(float dt, StepActions* out);
+// After the step: the pointer shows the item in hand (left alone when nothing is, or it was put down).
+void hud_cursor_update(const StepActions& actions);
+
+// ---- the panel of a placed shooting plant (view only: the simulation never reads it) ----
+
+// Clicking a placed daisy, bell plant or rocket plant with nothing in hand opens a small panel
+// beside it: its kind, its growth and its target priority, changed by a click on one of the
+// four or by Tab (the next one). A click elsewhere on the field, a right click or B closes it,
+// and so does the step after its plant is gone. The change is a step action, so replays carry
+// it. Closed by game_start.
+struct PlantPanel {
+    int64_t plant;  // pool index, -1 closed
+};
+extern PlantPanel plant_panel;
+enum { PLANT_PANEL_ROWS = 2 + TARGET_PRIORITY_COUNT };  // kind, growth, then one row per priority
+Rect plant_panel_rect();                   // window pixels, right of the plant (left when no room); empty when its plant is gone
+Rect plant_panel_choice_rect(int32_t p);   // the row of TargetPriority p, inside the panel
+extern const char* const target_priority_names[TARGET_PRIORITY_COUNT];  // "Nearest", "First", ...
 
 // ---- drawing ----
 

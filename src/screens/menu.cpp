@@ -638,7 +638,6 @@ void menu_skip_intro() {
 }
 
 void menu_update(float dt) {
-    InStep in_step;
     ui_update_menu_frame();
     if (menu.page == MENU_TITLE) {
         intro_update(dt);

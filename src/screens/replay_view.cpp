@@ -16,7 +16,9 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "core/step.h"
 #include "game/level.h"
+#include "game/run.h"
 #include "game/run_state.h"
 #include "game/tools.h"
 #include "game/waves.h"
@@ -38,7 +40,6 @@
 const int32_t replay_view_speeds[REPLAY_VIEW_SPEEDS] = {1, 2, 4, 8};
 static const char* const SPEED_LABELS[REPLAY_VIEW_SPEEDS] = {"1x", "2x", "4x", "8x"};
 
-static const float DT = 1.0f / 60.0f;
 static const float BAR_HEIGHT = 72.0f;
 static const float BAR_MARGIN = 16.0f;
 static const float BUTTON_HEIGHT = 48.0f;
@@ -99,15 +100,11 @@ static uint32_t jump_lines() {
 
 // ---- the run's steps ----
 
-// Runs up to n of the record's steps as the checker does. The run's own count stands in for
-// App.step_count while they run; the fast-forward marks thin the effects as the game's do.
+// Runs up to n of the record's steps, each as the checker runs it (run_step with the recorded
+// actions and marks), then what the game screen makes of it. The money counter catches up on
+// the first of each tick's steps, as the live game's does.
 static void run_steps(int32_t n) {
     ReplayViewState* v = &replay_view;
-    uint64_t loop_count = App.step_count;
-    int32_t step_in_tick = App.step_in_tick, tick_steps = App.tick_steps;
-    bool in_step = App.in_step;
-    App.step_count = v->count;
-    App.tick_steps = n;
     for (int32_t i = 0; i < n; i++) {
         StepActions actions;
         StepMarks marks;
@@ -119,34 +116,19 @@ static void run_steps(int32_t n) {
             }
             break;
         }
-        App.step_in_tick = i;
-        App.step_count += marks.count_gap;  // the frames the player paused for
-        App.in_step = true;
-        player_actions_step(actions, DT);
-        game_simulate_step(DT);
-        App.in_step = false;
-        App.step_count++;
+        audio_tick_step(i, n);  // the viewer's speed thins the effects as fast-forward's does
+        RunEvents events = run_step(actions, marks, STEP_SECONDS, i == 0);
+        game_step_react(events, STEP_SECONDS);
         if (marks.speed > 0) game_screen.speed = marks.speed;  // the HUD's speed button as the player saw it
     }
-    v->count = App.step_count;
-    App.step_count = loop_count;
-    App.step_in_tick = step_in_tick;
-    App.tick_steps = tick_steps;
-    App.in_step = in_step;
+    audio_tick_step(0, 1);  // the rest of the viewer's own step is a tick of its own
 }
 
 static bool seek(uint32_t k, bool keep_camera) {
     ReplayViewState* v = &replay_view;
     Camera camera = game.camera;
-    uint64_t loop_count = App.step_count;
-    bool in_step = App.in_step;
-    App.step_count = v->count;
-    App.in_step = false;  // between two of the run's steps
     char why[REPLAY_WHY_BYTES] = "";
     bool ok = replay_seek(&v->player, v->record, k, why, sizeof why);
-    v->count = App.step_count;
-    App.step_count = loop_count;
-    App.in_step = in_step;
     if (!ok) {
         printf("[Replay]: %s: %s\n", v->name, why);
         return false;
@@ -211,7 +193,6 @@ static bool open_record(ScreenId back) {
     v->saved_banner_alpha = game_screen.banner.alpha;
     memcpy(v->saved_banner_colour, game_screen.banner.colour, sizeof v->saved_banner_colour);
     v->open = true;
-    v->count = App.step_count;
     v->playing = true;
 
     game_screen.watching = true;  // no records, saves or replays of its own
@@ -275,13 +256,7 @@ int32_t replay_view_wave_line() {
     return line;
 }
 
-uint64_t replay_view_simulation_hash() {
-    uint64_t loop_count = App.step_count;
-    App.step_count = replay_view.count;
-    uint64_t hash = run_state_simulation_hash();
-    App.step_count = loop_count;
-    return hash;
-}
+uint64_t replay_view_simulation_hash() { return run_state_simulation_hash(); }
 
 // ---- layout ----
 
@@ -389,7 +364,6 @@ static void camera_update(float dt, bool on_bar) {
 }
 
 void replay_view_update(float dt) {
-    InStep in_step;  // a game put back on leaving goes on at the next count
     ReplayViewState* v = &replay_view;
     if (!v->open) {
         requested_screen = ScreenMenu;

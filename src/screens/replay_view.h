@@ -3,8 +3,7 @@
 // and the time) and a free camera. Also the listing of the replays folder for the Replays page.
 //
 // Watching borrows the running game's state: it is put back as it was when the viewer is
-// left. The replayed run keeps a step count of its own (the coins blink by it), swapped into
-// App.step_count only while its steps run, so the main loop's count never sees a jump.
+// left. The replayed run's clock is the game's own (game.step_count), put back with the rest.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +31,6 @@ struct ReplayViewState {
     bool playing;                  // false: paused by the bar's button or Space
     int32_t speed_index;           // into replay_view_speeds
     bool ended;                    // the record's last step has run: the game-over picture shows
-    uint64_t count;                // the replayed run's own step count (see the banner above)
     bool dragging;                 // the left button went down on the field, not on the bar
     // What watching borrowed from the game, given back by replay_view_leave.
     Array<uint8_t> saved_state;    // the run on the game screen (a game-over one), if any
@@ -61,7 +59,7 @@ void replay_view_draw();
 // Jumps to wave line k through its keyframe (the camera stays where the viewer put it).
 bool replay_view_jump(uint32_t k);
 int32_t replay_view_wave_line();  // the wave line the replay is in now
-// run_state_simulation_hash of the replayed run, at its own step count (the coins blink by it).
+// run_state_simulation_hash of the replayed run.
 uint64_t replay_view_simulation_hash();
 
 // ---- the bar's layout (shared by update, draw and the tests) ----

@@ -298,7 +298,6 @@ void run_summary_leave() {
 // ---- update and draw ----
 
 void run_summary_update(float) {
-    InStep in_step;
     if (!run_summary.open) {
         requested_screen = ScreenMenu;
         return;

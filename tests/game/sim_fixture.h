@@ -138,7 +138,7 @@ protected:
         App.window = nullptr;
         App.window_width = 1280;
         App.window_height = 720;
-        App.step_count = 0;
+        game.step_count = 0;
         field_view = FieldView{};
         game.camera.centre = game.camera.centre_target = {640, 360};
         game.camera.zoom = game.camera.zoom_target = 1;
@@ -176,7 +176,7 @@ protected:
             step_actions.sweep = mouse_down(MOUSE_LEFT);
             step_actions.sweep_at = pointer_to_world(Input.mouse_x, Input.mouse_y);
             entity_step_all(DT);
-            App.step_count++;
+            game.step_count++;  // as run_step moves the run's clock
         }
     }
     static int steps_for(float seconds) { return (int)(seconds * 60.0f + 0.5f); }

@@ -20,7 +20,9 @@
 #include "game/entity.h"
 #include "game/level.h"
 #include "game/tools.h"
+#include "game/run.h"
 #include "game/waves.h"
+#include "screens/hud.h"
 #include "render/frame.h"
 
 // One character per pixel: 'g' grass, 'd' dirt, 'k' dark dirt, 'w' white, anything else an
@@ -101,6 +103,14 @@ inline void fixture_garden_hooks(LevelPicture* picture, const TilesetSize* sheet
     level_reseed_hook = [] { rng::srand(12345); };
     level_load_hook = [](const char*, uint32_t seed) { level_build(fixture_picture->bitmap, seed, fixture_sheets); };
 }
+// The player's part of a running game's step, as the game screen runs it: the HUD's input,
+// then the actions (nothing when the pause button was pressed).
+inline void player_input(float dt) {
+    StepActions a;
+    if (!hud_input_step(dt, &a)) return;
+    player_actions_step(a, dt, App.step_in_tick == 0);
+    hud_cursor_update(a);
+}
 inline int64_t fixture_garden_start(LevelPicture* picture, const TilesetSize* sheets) {
     memset(&Input, 0, sizeof Input);
     difficulty = difficulty_normal;
@@ -163,7 +173,7 @@ protected:
     void input_step(const StepInput& in = {}) {
         sample_input(in);
         cursor_reset();
-        player_input_step(DT);
+        player_input(DT);
     }
 
     // The window point over the centre of tile (col, row), with the camera settled where it is.
@@ -181,21 +191,17 @@ protected:
     }
 
     // The game screen's order of one fixed step, minus drawing and pausing.
-    void game_step(const StepInput& in = {}) {
-        input_step(in);
-        if (game.phase == PHASE_GARDEN) {
-            game.garden_timer -= DT;
-            if (game.garden_timer <= 0) {
-                game.wave_number += 1;
-                game.phase = PHASE_BATTLE;
-            }
-        } else {
-            battle_step(DT);
-        }
-        entity_step_all(DT);
-        particles_update(DT);
-        decals_update(DT);
+    RunEvents game_step(const StepInput& in = {}) {
+        sample_input(in);
+        cursor_reset();
+        StepActions a;
+        if (!hud_input_step(DT, &a)) return RunEvents{};
+        RunEvents e = run_step(a, StepMarks{1, false, 0}, DT, true);
+        hud_cursor_update(a);
+        if (e.garden_began) last_win = e;
+        return e;
     }
+    RunEvents last_win = {};  // what game_step reported when a battle was last won
 
     int count_category(int32_t category) {
         int n = 0;

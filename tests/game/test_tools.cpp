@@ -426,29 +426,21 @@ TEST_F(Tools, PointerToWorldUsesTheLastDrawnFrame) {
     }
 }
 
-TEST_F(Tools, PauseButtonPausesAndWhilePausedNothingRuns) {
-    static bool paused;
-    paused = false;
-    game_screen_hooks.paused = &paused;
-    game_screen_hooks.set_paused = [](bool on) { paused = on; };
+TEST_F(Tools, PauseButtonEndsTheStepBeforeAnythingActs) {
     Vec2 c = pause_button_centre();
     EXPECT_FLOAT_EQ(c.x, 1280 - 38.4f);
     EXPECT_FLOAT_EQ(c.y, 38.4f);
-    input_step({.keys = {KEY_W}, .mouse_x = c.x + 31, .mouse_y = c.y - 32, .buttons = BUTTON_LEFT});
-    EXPECT_TRUE(paused);
+    StepActions a;
+    sample_input({.keys = {KEY_W}, .mouse_x = c.x + 31, .mouse_y = c.y - 32, .buttons = BUTTON_LEFT});
+    EXPECT_FALSE(hud_input_step(DT, &a)) << "the game screen pauses";
     EXPECT_EQ(game.camera.centre_target.y, 768.0f);  // the pause click ends the step
-
-    game.selected_tool = TOOL_DAISY;
-    input_step({.keys = {KEY_2, KEY_W}, .buttons = BUTTON_RIGHT});
-    EXPECT_EQ(game.hovered_tool, -1);
-    EXPECT_EQ(game.selected_tool, TOOL_DAISY);
-    EXPECT_EQ(game.camera.centre_target.y, 768.0f);
+    EXPECT_EQ(a.use, false);
 
     // Outside the icon square (its right edge is exclusive) the click is not a pause.
-    paused = false;
     input_step();
-    input_step({.mouse_x = c.x + 32, .mouse_y = c.y, .buttons = BUTTON_LEFT});
-    EXPECT_FALSE(paused);
+    sample_input({.mouse_x = c.x + 32, .mouse_y = c.y, .buttons = BUTTON_LEFT});
+    EXPECT_TRUE(hud_input_step(DT, &a));
+    EXPECT_TRUE(a.use);
 }
 
 // Clicking a placed shooting plant with nothing in hand opens its panel; a row or Tab sets
@@ -461,7 +453,8 @@ TEST_F(Tools, ThePlantPanelSetsTheTargetPriorityAndTheRunKeepsIt) {
     replay_record_begin();
     auto recorded_step = [&](const StepInput& in) {
         input_step(in);
-        replay_record_step(step_actions, StepMarks{1, false, 0});
+        game.step_count++;  // as run_step moves the run's clock
+        replay_record_step(step_actions, StepMarks{1, false, 0}, false);
     };
     auto click = [&](Vec2 p) {
         recorded_step({.mouse_x = p.x, .mouse_y = p.y, .buttons = BUTTON_LEFT});
@@ -500,7 +493,7 @@ TEST_F(Tools, ThePlantPanelSetsTheTargetPriorityAndTheRunKeepsIt) {
     EXPECT_EQ(entity_get(daisy)->target_priority, TARGET_NEAREST) << "the run began with today's rule";
     StepActions a;
     StepMarks m;
-    while (replay_next(&player, &a, &m)) player_actions_step(a, DT);
+    while (replay_next(&player, &a, &m)) player_actions_step(a, DT, true);
     EXPECT_FALSE(player.failed);
     EXPECT_EQ(entity_get(daisy)->target_priority, TARGET_WEAKEST) << "the replay sets it as the player did";
     replay_record.free();

@@ -10,14 +10,11 @@ namespace {
 
 class WholeGame : public GardenTest {
 protected:
-    static inline std::string banner;
     void SetUp() override {
         GardenTest::SetUp();
         // Every kind gets its plain clips: enemies walk in their "move" clip, and nothing
         // has hurt, attack or dead clips, so hits do not stun and kills release at once.
         install_default_clips();
-        banner.clear();
-        game_screen_hooks.show_banner = [](const char* text, Color, const char*) { banner = text; };
     }
     // Runs game steps until the condition holds or the time runs out; false on time-out.
     template <typename Condition>
@@ -67,7 +64,7 @@ TEST_F(WholeGame, DaisiesHoldTheFirstWavesAndEachWinPaysAndUnlocks) {
     EXPECT_LE(game.kill_count, 10);
     EXPECT_EQ(game.money, 50 + 750);  // no coin was swept up: the mouse never held the button
     EXPECT_EQ(game.garden_timer, 60.0f);
-    EXPECT_EQ(banner, "WAVE COMPLETE!\nNEW PLANT/ITEM UNLOCKED!");
+    EXPECT_TRUE(last_win.tool_unlocked) << "the banner says a plant or item unlocked";
     EXPECT_GT(game.home_tree_health, 0);
 
     // The bramble is unlocked now; spend the bonus on more defence and let the timer run.
@@ -84,7 +81,7 @@ TEST_F(WholeGame, DaisiesHoldTheFirstWavesAndEachWinPaysAndUnlocks) {
     EXPECT_GE(game.kill_count - kills, 17);
     EXPECT_LE(game.kill_count - kills, 20);
     EXPECT_EQ(game.money, 300 + 800);
-    EXPECT_EQ(banner, "WAVE COMPLETE!");
+    EXPECT_FALSE(last_win.tool_unlocked);
     EXPECT_EQ(game.wave, &wave_table[2]);
     int active = 0;
     for (const SpawnLane& lane : game.lanes) active += lane.active;

@@ -26,7 +26,7 @@ protected:
         sample_input({});
         pad_snapshot_step(held, lx, ly, DT);
         cursor_reset();
-        player_input_step(DT);
+        player_input(DT);
     }
     void pad_tap(PadButton b) {
         pad_step_with({b});

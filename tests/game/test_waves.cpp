@@ -64,16 +64,6 @@ protected:
         for (const SpawnLane& lane : game.lanes) n += lane.active;
         return n;
     }
-    // Wins the current wave outright: the banner hook sees the text and the sound.
-    static inline std::string banner_text, banner_sound;
-    void install_banner_hook() {
-        banner_text.clear();
-        banner_sound.clear();
-        game_screen_hooks.show_banner = [](const char* text, Color, const char* sound) {
-            banner_text = text;
-            banner_sound = sound ? sound : "";
-        };
-    }
 };
 
 TEST_F(Waves, FirstWaveOnEachDifficulty) {
@@ -263,7 +253,7 @@ TEST_F(Waves, WavesPastTheTableRepeatTheLastRowStrongerEachTime) {
 }
 
 TEST_F(Waves, WaveIsWonWhileKilledEnemiesStillPlayTheirDeath) {
-    install_banner_hook();
+    run_events = RunEvents{};
     game.phase = PHASE_BATTLE;
     game.wave_number = 1;
     game.groups[0].remaining = 1;
@@ -283,21 +273,19 @@ TEST_F(Waves, WaveIsWonWhileKilledEnemiesStillPlayTheirDeath) {
     EXPECT_EQ(game.wave, &wave_table[1]);  // wave 2 is prepared
     EXPECT_EQ(game.garden_timer, 60.0f);
     EXPECT_EQ(active_lanes(), 2);
-    EXPECT_EQ(banner_text, "WAVE COMPLETE!\nNEW PLANT/ITEM UNLOCKED!");  // the bramble
-    EXPECT_EQ(banner_sound, "fanfare_unlock.wav");
+    EXPECT_TRUE(run_events.tool_unlocked);  // the bramble: the screen's banner says so
 }
 
-TEST_F(Waves, BannerAnnouncesUnlocksAfterTheRightWaves) {
-    install_banner_hook();
+TEST_F(Waves, AWonWaveReportsUnlocksAfterTheRightWaves) {
     for (int32_t won = 1; won <= 20; won++) {
         game.waves_completed = won - 1;
         game.wave_number = won;
         game.phase = PHASE_BATTLE;
         game.wave = &wave_table[won <= 16 ? won - 1 : 15];
+        run_events = RunEvents{};
         wave_end();
         bool unlock = won == 1 || won == 5 || won == 10 || won == 12 || won == 15 || won == 17;
-        EXPECT_EQ(banner_text, unlock ? "WAVE COMPLETE!\nNEW PLANT/ITEM UNLOCKED!" : "WAVE COMPLETE!") << won;
-        EXPECT_EQ(banner_sound, unlock ? "fanfare_unlock.wav" : "fanfare_normal.wav") << won;
+        EXPECT_EQ(run_events.tool_unlocked, unlock) << won;
     }
 }
 

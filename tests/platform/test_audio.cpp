@@ -140,11 +140,9 @@ TEST_F(CrossFade, FastForwardsExtraStepsThinTheEffectsOfTheirTick) {
         ASSERT_TRUE(sounds[i].chunk);
     }
     Mix_AllocateChannels(64);
-    AppState saved = App;
     int32_t speed = 1, level = -1;
     auto step = [&](int32_t in_tick, std::initializer_list<int> which) {
-        App.step_in_tick = in_tick;
-        App.tick_steps = speed;
+        audio_tick_step(in_tick, speed);
         int played = 0;
         for (int i : which) {
             int channel = play_sound(&sounds[i], 0);
@@ -152,10 +150,8 @@ TEST_F(CrossFade, FastForwardsExtraStepsThinTheEffectsOfTheirTick) {
             played++;
             level = Mix_Volume(channel, -1);
         }
-        App.step_count++;
         return played;
     };
-    App.step_count = 1000;
     set_sound_volume(0.8f);
     // 1x: every step is a tick of its own; nothing is ever left out, repeats included.
     EXPECT_EQ(step(0, {0, 0, 1, 2, 3, 4, 5}), 7);
@@ -178,7 +174,7 @@ TEST_F(CrossFade, FastForwardsExtraStepsThinTheEffectsOfTheirTick) {
     EXPECT_EQ(level, 102) << "back at 1x, a channel plays at the player's level again";
     Mix_HaltChannel(-1);
     for (Sound__Type& s : sounds) Mix_FreeChunk(s.chunk);
-    App = saved;
+    audio_tick_step(0, 1);
 }
 
 // SDL_mixer frees its channels on close but keeps their count: a volume set between a close and

@@ -32,7 +32,7 @@ class Hud : public ScreenTest {
     static void shift_view(float dx) { renderer.view[12] = -dx; }
     bool hovers_a_slot(float x, float y) {
         sample_input({.mouse_x = x, .mouse_y = y});
-        player_input_step(DT);
+        player_input(DT);
         return game.hovered_tool != -1;
     }
 };

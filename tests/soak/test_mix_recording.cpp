@@ -205,6 +205,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
         App.tick_steps = speed;
         for (int32_t i = 0; i < speed; i++) {  // fast-forward's steps, as the main loop runs them
             App.step_in_tick = i;
+            audio_tick_step(i, speed);
             player.script_step();
             input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
             game_update(1.0f / 60.0f);
@@ -213,6 +214,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
         }
         App.step_in_tick = 0;
         App.tick_steps = 1;
+        audio_tick_step(0, 1);
         busiest = std::max(busiest, Mix_Playing(-1));
         for (int ch = 0; ch < 64; ch++) {
             const Mix_Chunk* chunk = Mix_Playing(ch) ? Mix_GetChunk(ch) : nullptr;
