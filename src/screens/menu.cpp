@@ -80,23 +80,7 @@ static void draw_page_picture(Texture__Type* texture, const Rect* source, const 
     draw_texture_ex(texture, ww / 2.0f, wh / 2.0f, menu_frame.scale, menu_frame.scale, 0.0f, nullptr, source, &tint);
 }
 
-static float measure_width(const char* text) {
-    if (!ui.font) return 0.0f;
-    WideText wide = text_to_wide(text);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
-}
-
 static Rect title_row(float row) { return Rect{0.0f, PAGE_HEIGHT * row, PAGE_WIDTH, PAGE_HEIGHT}; }
-
-static void draw_shadowed(const char* text, float x, float y, float shadow, const Color& colour) {
-    if (!ui.font) return;
-    WideText wide = text_to_wide(text);
-    text_draw(ui.font, x + shadow, y + shadow, wide, &ui_black, false);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
-}
 
 static void play_page_flip() {
     play_sound(menu.page_flip_sounds[rng::rand() % MENU_PAGE_FLIP_SOUNDS], 0);
@@ -287,7 +271,7 @@ static void title_draw() {
         char version[32];
         snprintf(version, sizeof version, "v%d.%d.%d", VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH);
         const Color grey = {0.5f, 0.5f, 0.5f, 1.0f};
-        draw_shadowed(version, menu_frame.x + 10.0f * ui_size, menu_frame.y + (m.ascender - m.descender), 5.0f * ui_size, grey);
+        ui_text_shadowed(version, menu_frame.x + 10.0f * ui_size, menu_frame.y + (m.ascender - m.descender), 5.0f * ui_size, grey);
     }
 
     for (const TitleButton& b : title_buttons) ui_text_button_draw(b.label, b.y_fraction, b.font_size, true);
@@ -388,7 +372,7 @@ static void tutorial_draw() {
     float cx = book_x(), cy = book_y();
     if (ui.font) {
         font_set_size(ui.font, ui_text_size(40));
-        draw_shadowed(digits, cx - measure_width(digits) / 2.0f, cy + text_height(ui.font, digits, -1) * 0.25f, 4.0f, ui_white);
+        ui_text_shadowed(digits, cx - ui_text_width(digits) / 2.0f, cy + ui_text_height(digits) * 0.25f, 4.0f, ui_white);
     }
     if (page > 0) ui_icon_button_draw(CELL_PREVIOUS, cx - icon(), cy);
     if (page < MENU_TUTORIAL_PAGES - 1) ui_icon_button_draw(CELL_NEXT, cx + icon(), cy);
@@ -453,7 +437,7 @@ void menu_difficulty_layout(DifficultyLayout* out) {
         const char* best = best_caption(difficulty_buttons[i], &caption);
         if (!best) continue;
         float top = out->buttons[i].y - m.ascender;
-        out->captions[i] = Rect{column, top, measure_width(best) + BEST_SHADOW, m.ascender - m.descender + BEST_SHADOW};
+        out->captions[i] = Rect{column, top, ui_text_width(best) + BEST_SHADOW, m.ascender - m.descender + BEST_SHADOW};
     }
     caption.free();
 }
@@ -548,7 +532,7 @@ static void difficulty_draw() {
         if (!best || !ui.font) continue;
         font_set_size(ui.font, ui_text_size(BEST_FONT_SIZE));
         float baseline = layout.captions[i].y + font_metrics(ui.font).ascender;
-        draw_shadowed(best, layout.captions[i].x, baseline, BEST_SHADOW, BEST_COLOUR);
+        ui_text_shadowed(best, layout.captions[i].x, baseline, BEST_SHADOW, BEST_COLOUR);
     }
     caption.free();
     back_button_draw();

@@ -51,19 +51,20 @@ RunSummaryState run_summary;
 // A length in window pixels at the game's own size, at the interface size in use.
 static float px(float v) { return v * ui_size; }
 
+// Every label at a size of its own, with a shadow 2 pixels at the game's own size.
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     ui_text_shadowed(s, x, y, px(2), colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     return ui_text_width(s);
 }
 
 static float ascent(uint32_t size) {
     if (!ui.font) return 0;
-    font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     return font_metrics(ui.font).ascender;
 }
 
