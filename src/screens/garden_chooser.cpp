@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/difficulty.h"
 #include "game/gardens.h"
 #include "game/level.h"
 #include "platform/best_waves.h"
@@ -89,12 +90,11 @@ static void draw_thumbnail(int32_t index, const Rect& area) {
 static void best_line(const Garden& g, char* out, size_t size) {
     uint32_t waves[DIFFICULTY_COUNT];
     best_waves_of(g.name, garden_record_hash(g), waves);
-    static const char* const NAMES[DIFFICULTY_COUNT] = {"Easy", "Normal", "Hard"};
     int n = snprintf(out, size, "Best:");
     for (int d = 0; d < DIFFICULTY_COUNT && n > 0 && (size_t)n < size; d++) {
         char wave[16];
         snprintf(wave, sizeof wave, "%u", waves[d]);
-        n += snprintf(out + n, size - (size_t)n, "%s %s %s", d ? "," : "", NAMES[d], waves[d] ? wave : "-");
+        n += snprintf(out + n, size - (size_t)n, "%s %s %s", d ? "," : "", difficulty_name(d), waves[d] ? wave : "-");
     }
 }
 

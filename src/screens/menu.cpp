@@ -192,13 +192,11 @@ static const TitleLink title_links[] = {
 // keeps its place with or without one.
 static constexpr float CONTINUE_Y = 0.655f;
 static constexpr uint32_t CONTINUE_FONT_SIZE = 40;
-static const char* const DIFFICULTY_NAMES[] = {"Easy", "Normal", "Hard"};
-static_assert(std::size(DIFFICULTY_NAMES) == DIFFICULTY_COUNT);
 
 static const char* continue_label(String* out) {
     if (menu.continue_wave <= 0) return nullptr;
     int32_t d = menu.continue_difficulty >= 0 && menu.continue_difficulty < DIFFICULTY_COUNT ? menu.continue_difficulty : DIFFICULTY_NORMAL;
-    return string_format(out, "Continue: wave %d, %s", menu.continue_wave, DIFFICULTY_NAMES[d])->c_str();
+    return string_format(out, "Continue: wave %d, %s", menu.continue_wave, difficulty_name(d))->c_str();
 }
 
 // What the title page offers, from what the saved run's module knows now.
@@ -391,15 +389,15 @@ static void credits_draw() {
 // ---- difficulty ----
 
 struct DifficultyButton {
-    const char* label;
+    DifficultyIndex index;      // its label is the difficulty's name
     float y_fraction;
     const Difficulty* factors;  // enemy count, drop chance, wave bonus, garden time
 };
 static const DifficultyButton difficulty_buttons[] = {
-    // label     y      factors
-    {"Easy",     0.75f, &difficulty_easy},
-    {"Normal",   -1.0f, &difficulty_normal},
-    {"Hard",     -1.0f, &difficulty_hard},
+    // index               y      factors
+    {DIFFICULTY_EASY,      0.75f, &difficulty_easy},
+    {DIFFICULTY_NORMAL,    -1.0f, &difficulty_normal},
+    {DIFFICULTY_HARD,      -1.0f, &difficulty_hard},
 };
 static_assert(std::size(difficulty_buttons) == MENU_DIFFICULTY_BUTTONS);
 static constexpr uint32_t DIFFICULTY_FONT_SIZE = 35;
@@ -413,9 +411,8 @@ static const Color BEST_COLOUR = {1.0f, 0.85f, 0.3f, 1.0f};
 
 // "Best: wave N" for a difficulty with a record, or null.
 static const char* best_caption(const DifficultyButton& b, String* out) {
-    int32_t index = difficulty_index(*b.factors);
-    if (index < 0 || best_waves.wave[index] == 0) return nullptr;
-    return string_format(out, "Best: wave %u", best_waves.wave[index])->c_str();
+    if (best_waves.wave[b.index] == 0) return nullptr;
+    return string_format(out, "Best: wave %u", best_waves.wave[b.index])->c_str();
 }
 
 void menu_difficulty_layout(DifficultyLayout* out) {
@@ -424,7 +421,7 @@ void menu_difficulty_layout(DifficultyLayout* out) {
     if (ui.font) font_set_size(ui.font, ui_text_size(DIFFICULTY_FONT_SIZE));
     for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
         const DifficultyButton& b = difficulty_buttons[i];
-        out->buttons[i] = ui_layout_text(b.label, b.y_fraction, &running);
+        out->buttons[i] = ui_layout_text(difficulty_name(b.index), b.y_fraction, &running);
         float right = out->buttons[i].x + out->buttons[i].w;
         column = right > column ? right : column;
     }
@@ -445,10 +442,10 @@ void menu_difficulty_layout(DifficultyLayout* out) {
 static void difficulty_update(float) {
     const DifficultyButton* chosen = nullptr;
     for (const DifficultyButton& b : difficulty_buttons)
-        if (ui_text_button(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
+        if (ui_text_button(difficulty_name(b.index), b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
     if (chosen && saved_run_known.valid) {
         // A new game replaces the saved run: asked once, on a page of its own.
-        menu.abandon_difficulty = difficulty_index(*chosen->factors);
+        menu.abandon_difficulty = chosen->index;
         menu.page = MENU_ABANDON;
         return;
     }
@@ -522,7 +519,7 @@ static void abandon_draw() {
 
 static void difficulty_draw() {
     ui_text_button_draw("Select Your Difficulty", 0.4f, 100, false);
-    for (const DifficultyButton& b : difficulty_buttons) ui_text_button_draw(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true);
+    for (const DifficultyButton& b : difficulty_buttons) ui_text_button_draw(difficulty_name(b.index), b.y_fraction, DIFFICULTY_FONT_SIZE, true);
 
     DifficultyLayout layout;
     menu_difficulty_layout(&layout);

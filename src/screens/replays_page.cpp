@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/difficulty.h"
 #include "core/process.h"
 #include "platform/input.h"
 #include "platform/pad.h"
@@ -18,7 +19,6 @@
 ReplaysPageState replays_page;
 static FreeAtExit<Array<ReplayListEntry>> free_entries{&replays_page.entries};
 
-static const char* const DIFFICULTY_WORDS[] = {"Easy", "Normal", "Hard"};
 static const char* const ENTRY_LABEL = "Replays";
 static const char* const SUMMARY_LABEL = "Summary";
 enum : uint32_t { ENTRY_FONT_SIZE = 30, TITLE_FONT_SIZE = 50, ROW_FONT_SIZE = 30 };
@@ -155,7 +155,7 @@ static void draw_row(const ReplayListEntry& e, const Rect& r, bool hover) {
     char wave[24], length[24];
     snprintf(wave, sizeof wave, "wave %d", e.info.wave);
     replay_length_text(e.info.steps, length, sizeof length);
-    const char* difficulty = e.info.difficulty >= 0 && e.info.difficulty < 3 ? DIFFICULTY_WORDS[e.info.difficulty] : "?";
+    const char* difficulty = difficulty_name(e.info.difficulty);
     struct Column {
         const char* text;
         float x;  // page units from the row's left
