@@ -435,13 +435,11 @@ void options_title_entry_draw() { entry_draw(options_title_entry_box()); }
 
 UiTextBox options_pause_entry_box() {
     if (!ui.font) return UiTextBox{};
-    float w, h;
-    ui_window_size(&w, &h);
     ui_set_text_size(ENTRY_FONT_SIZE);
     SizeMetrics m = font_metrics(ui.font);
     float line = m.ascender - m.descender;
     float icon = ui_icon_size();
-    float centre_y = 0.85f * h - 0.6f * icon;  // the toggles' row
+    float centre_y = ui_overlay_toggles_at().y;  // level with the toggles
     return UiTextBox{0.6f * icon - icon / 2, centre_y + m.ascender / 2, ui_text_width(ENTRY_LABEL), line};
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/process.h"
 #include "platform/audio.h"
@@ -35,23 +36,24 @@ const Color ui_black = {0, 0, 0, 1};
 
 // The settings toggles, right to left. Switching back on restores the level the Options page
 // set (0.7 and 0.8 until it is used), not whatever was playing: the toggle is a mute switch.
+static constexpr float TOGGLE_STEP = 1.1f;  // icons from one toggle's centre to the next
 
 struct SettingsToggle {
     HudCell cell;     // "on" look; "off" one cell below
-    float step;       // icons left of the music toggle's centre
     bool (*is_on)();
     void (*flip)();
 };
 
 static const SettingsToggle settings_toggles[] = {
-    // cell              step  is_on                                        flip
-    {{1152.0f, 0.0f}, 0.0f, [] { return Audio.music_volume > 0.0f; },
+    // cell              is_on                                        flip
+    {{1152.0f, 0.0f}, [] { return Audio.music_volume > 0.0f; },
      [] { set_music_volume(Audio.music_volume > 0.0f ? 0.0f : settings.music_level); }},
-    {{1280.0f, 0.0f}, 1.1f, [] { return Audio.sound_volume > 0.0f; },
+    {{1280.0f, 0.0f}, [] { return Audio.sound_volume > 0.0f; },
      [] { set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : settings.sound_level); }},
-    {{1024.0f, 0.0f}, 2.2f, [] { return App.fullscreen; },
+    {{1024.0f, 0.0f}, [] { return App.fullscreen; },
      [] { set_fullscreen(!App.fullscreen); }},
 };
+static_assert(std::size(settings_toggles) == UI_SETTINGS_TOGGLES);
 
 // ---- state ----
 
@@ -99,6 +101,12 @@ static void draw_hud_cell(HudCell cell, float x, float y) {
     Texture__Type* hud = load_texture("hud.png", nullptr, nullptr);
     Rect source = {cell.x, cell.y, cell.w, cell.h};
     draw_texture_ex(hud, x, y, icon_scale(), icon_scale(), 0.0f, nullptr, &source, &ui_white);
+}
+
+// The cell below while off; a toggle has no hover look.
+static void toggle_icon_draw(HudCell cell, float x, float y, bool on) {
+    if (!on) cell.y += HUD_CELL;
+    draw_hud_cell(cell, x, y);
 }
 
 // ---- placement ----
@@ -197,22 +205,34 @@ void ui_icon_button_draw(HudCell cell, float x, float y) {
     draw_hud_cell(cell, x, y);
 }
 
-void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on) {
-    if (!on) cell.y += HUD_CELL;
-    draw_hud_cell(cell, x, y);
-}
-
 // ---- composites ----
 
+Vec2 ui_settings_toggle_centre(float right_x, float y, int32_t k) {
+    return Vec2{right_x - TOGGLE_STEP * (float)k * ui_icon_size(), y};
+}
+
+// Behaviour and drawing walk the same table through the same centre, in the same order.
 void ui_settings_toggles(float right_x, float y) {
-    for (const SettingsToggle& t : settings_toggles) {
-        if (!ui_icon_hit(right_x - t.step * ui_icon_size(), y)) continue;
-        t.flip();
+    for (int32_t k = 0; k < UI_SETTINGS_TOGGLES; k++) {
+        Vec2 c = ui_settings_toggle_centre(right_x, y, k);
+        if (ui_icon_hit(c.x, c.y)) settings_toggles[k].flip();
     }
 }
 
 void ui_settings_toggles_draw(float right_x, float y) {
-    for (const SettingsToggle& t : settings_toggles) ui_toggle_icon_draw(t.cell, right_x - t.step * ui_icon_size(), y, t.is_on());
+    for (int32_t k = 0; k < UI_SETTINGS_TOGGLES; k++) {
+        Vec2 c = ui_settings_toggle_centre(right_x, y, k);
+        toggle_icon_draw(settings_toggles[k].cell, c.x, c.y, settings_toggles[k].is_on());
+    }
+}
+
+// 0.85 of the height is where the dim overlay's bottom band begins; the row's centres stand 0.6
+// icons above it and the music toggle's 0.6 icons in from the right edge.
+Vec2 ui_overlay_toggles_at() {
+    float w, h;
+    ui_window_size(&w, &h);
+    float icon = ui_icon_size();
+    return Vec2{w - 0.6f * icon, 0.85f * h - 0.6f * icon};
 }
 
 void ui_counter_badge_draw(Texture__Type* texture, float x, float y, float scale, float size, Rect source,

@@ -95,16 +95,20 @@ void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t fo
 
 bool ui_icon_button(float x, float y);                         // ui_icon_hit, and plays the click
 void ui_icon_button_draw(HudCell cell, float x, float y);      // the cell below while hovered
-void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on);  // the cell below while off; no hover look
 
 // ---- composites ----
 
-// The music, sound and fullscreen toggles in a row leftwards from the music icon centred on
-// (right_x, y), 1.1 icons apart. A click switches music between 0 and 0.7, sound between
-// 0 and 0.8 (back on restores the Options page's level, those two until it is used) or the window's
-// fullscreen state; they play no click. Used by the title page and the pause overlay.
+// The music, sound and fullscreen toggles: one table in ui.cpp says each one's cell, what it
+// reads and what it flips. They stand in a row leftwards from the music icon centred on
+// (right_x, y), 1.1 icons apart, k = 0 music, 1 sound, 2 fullscreen. A click switches music
+// between 0 and 0.7, sound between 0 and 0.8 (back on restores the Options page's level, those
+// two until it is used) or the window's fullscreen state; they play no click. The title page
+// puts the row in its frame's top right, the pause overlay at ui_overlay_toggles_at.
+enum { UI_SETTINGS_TOGGLES = 3 };
+Vec2 ui_settings_toggle_centre(float right_x, float y, int32_t k);
 void ui_settings_toggles(float right_x, float y);
 void ui_settings_toggles_draw(float right_x, float y);
+Vec2 ui_overlay_toggles_at();  // the pause overlay's music toggle centre: bottom right, just above the dim overlay's band
 
 // A picture (texture's source region at scale, with a soft shadow offset 2 × size) and the
 // value with thousands separators to its right, at font size truncate(15 × size).
