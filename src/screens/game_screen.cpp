@@ -53,9 +53,6 @@ static const char* const WAVE_WON_TEXT = "WAVE COMPLETE!";
 static const char* const WAVE_WON_UNLOCK_TEXT = "WAVE COMPLETE!\nNEW PLANT/ITEM UNLOCKED!";
 static const Color BANNER_YELLOW = {1, 1, 0, 1};
 
-static const HudCell MUSIC_CELL = {1152, 0};
-static const HudCell SOUND_CELL = {1280, 0};
-static const HudCell FULLSCREEN_CELL = {1024, 0};
 static const Rect WAVE_COUNTER_CELL = {128, 256, 128, 128};
 static const Rect KILL_COUNTER_CELL = {0, 256, 128, 128};
 static const char* const NEW_BEST_TEXT = "New best!";  // under the counters when this game beat the record
@@ -197,10 +194,8 @@ static void banner_update(float dt) {
 // ---- update ----
 
 Vec2 game_toggle_centre(int32_t k) {
-    float w, h;
-    ui_window_size(&w, &h);
-    float icon = ui_icon_size();
-    return Vec2{w - 0.6f * icon - 1.1f * (float)k * icon, 0.85f * h - 0.6f * icon};
+    Vec2 row = ui_overlay_toggles_at();
+    return ui_settings_toggle_centre(row.x, row.y, k);
 }
 
 int32_t game_steps_per_tick() {
@@ -229,14 +224,6 @@ void game_focus_lost() {
     if (active_screen == ScreenGame && !game_screen.paused && !game_screen.game_over) set_paused(true);
 }
 
-// The overlay's toggles act on a click inside their icon squares and, like the title page's,
-// make no click sound: the change itself is what the player hears.
-static bool toggle_clicked(int32_t k) {
-    Vec2 c = game_toggle_centre(k);
-    float half = ui_icon_size() / 2;
-    return ui_mouse_clicked_in(c.x - half, c.y - half, c.x + half, c.y + half);
-}
-
 void game_pause_update() {
     if (game_screen.options_open) {  // the page answers Escape and B itself: back to the overlay
         if (options_page_update()) game_screen.options_open = false;
@@ -252,9 +239,8 @@ void game_pause_update() {
         requested_screen = ScreenMenu;
     }
 
-    if (toggle_clicked(0)) set_music_volume(Audio.music_volume > 0.0f ? 0.0f : settings.music_level);
-    if (toggle_clicked(1)) set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : settings.sound_level);
-    if (toggle_clicked(2)) set_fullscreen(!App.fullscreen);
+    Vec2 toggles = ui_overlay_toggles_at();
+    ui_settings_toggles(toggles.x, toggles.y);  // the title page's row, in the overlay's corner
     if (options_pause_entry_clicked()) {
         options_page_open();
         game_screen.options_open = true;
@@ -396,10 +382,8 @@ static void draw_pause_overlay() {
     ui_text_button_draw_window("PAUSED!", 0.4f, 100, false);
     ui_text_button_draw_window("Resume", 0.65f, 40, true);
     ui_text_button_draw_window("Menu", -1.0f, 35, true);
-    Vec2 music = game_toggle_centre(0), sound = game_toggle_centre(1), full = game_toggle_centre(2);
-    ui_toggle_icon_draw(MUSIC_CELL, music.x, music.y, Audio.music_volume > 0.0f);
-    ui_toggle_icon_draw(SOUND_CELL, sound.x, sound.y, Audio.sound_volume > 0.0f);
-    ui_toggle_icon_draw(FULLSCREEN_CELL, full.x, full.y, App.fullscreen);
+    Vec2 toggles = ui_overlay_toggles_at();
+    ui_settings_toggles_draw(toggles.x, toggles.y);
     options_pause_entry_draw();
     prompts_overlay_draw();
 }

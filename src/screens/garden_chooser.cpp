@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/difficulty.h"
 #include "game/gardens.h"
 #include "game/level.h"
 #include "platform/best_waves.h"
@@ -26,6 +27,7 @@
 static const float CARD_W = 380.0f, CARD_H = 250.0f, CARD_GAP = 20.0f, GRID_TOP = 150.0f;
 static const float THUMB_H = 130.0f, PAD = 12.0f;
 static const uint32_t NAME_SIZE = 30, LINE_SIZE = 20;
+static const float TEXT_SHADOW = 2.0f;  // window pixels, whatever the page's scale
 static const Color CARD_COLOUR = {0.05f, 0.12f, 0.07f, 0.85f};
 static const Color FOCUS_COLOUR = {1.0f, 0.85f, 0.3f, 1.0f};
 static const Color PROBLEM_COLOUR = {1.0f, 0.45f, 0.35f, 1.0f};
@@ -61,13 +63,6 @@ static bool playable(int32_t index) {
     return g.builtin || g.check.problem == GARDEN_OK;
 }
 
-// A garden's problem says "64×64", and a file name may hold any letter: the text is UTF-8.
-static void draw_text(const char* text, uint32_t size, float x, float baseline, const Color& colour) {
-    if (!ui.font) return;
-    font_set_size(ui.font, ui_text_size(size));
-    ui_text_shadowed(text, x, baseline, 2, colour);
-}
-
 static void draw_thumbnail(int32_t index, const Rect& area) {
     int32_t w = 0, h = 0;
     const uint8_t* tiles = garden_thumbnail_tiles(index, &w, &h);
@@ -95,12 +90,11 @@ static void draw_thumbnail(int32_t index, const Rect& area) {
 static void best_line(const Garden& g, char* out, size_t size) {
     uint32_t waves[DIFFICULTY_COUNT];
     best_waves_of(g.name, garden_record_hash(g), waves);
-    static const char* const NAMES[DIFFICULTY_COUNT] = {"Easy", "Normal", "Hard"};
     int n = snprintf(out, size, "Best:");
     for (int d = 0; d < DIFFICULTY_COUNT && n > 0 && (size_t)n < size; d++) {
         char wave[16];
         snprintf(wave, sizeof wave, "%u", waves[d]);
-        n += snprintf(out + n, size - (size_t)n, "%s %s %s", d ? "," : "", NAMES[d], waves[d] ? wave : "-");
+        n += snprintf(out + n, size - (size_t)n, "%s %s %s", d ? "," : "", difficulty_name(d), waves[d] ? wave : "-");
     }
 }
 
@@ -200,19 +194,23 @@ void garden_chooser_draw() {
         draw_rect(b.x, b.y, b.w, b.h, &CARD_COLOUR);
         draw_thumbnail(i, card.thumbnail);
         float x = b.x + PAD * s, y = b.y + (PAD + THUMB_H + 34) * s;
-        draw_text(g.name, NAME_SIZE, x, y, ui_white);
+        // A garden's problem says "64×64", and its file name may hold any letter.
+        ui_set_text_size(NAME_SIZE);
+        ui_text_shadowed(g.name, x, y, TEXT_SHADOW, ui_white);
         bool bad = !g.builtin && g.check.problem != GARDEN_OK;
         const char* about = bad ? g.check.message : g.description ? g.description : "Your own garden.";
-        draw_text(about, LINE_SIZE, x, y + 28 * s, bad ? PROBLEM_COLOUR : LINE_COLOUR);
+        ui_set_text_size(LINE_SIZE);
+        ui_text_shadowed(about, x, y + 28 * s, TEXT_SHADOW, bad ? PROBLEM_COLOUR : LINE_COLOUR);
         if (!bad) {
             best_line(g, line, sizeof line);
-            draw_text(line, LINE_SIZE, x, y + 54 * s, FOCUS_COLOUR);
+            ui_text_shadowed(line, x, y + 54 * s, TEXT_SHADOW, FOCUS_COLOUR);
         }
     }
     int32_t rows = row_count();
     if (rows > CHOOSER_ROWS_SHOWN) {
         snprintf(line, sizeof line, "rows %d-%d of %d: wheel or arrows to scroll", garden_chooser.first_row + 1,
                  garden_chooser.first_row + CHOOSER_ROWS_SHOWN, rows);
-        draw_text(line, LINE_SIZE, menu_frame.x + 50 * s, menu_frame.y + 705 * s, LINE_COLOUR);
+        ui_set_text_size(LINE_SIZE);
+        ui_text_shadowed(line, menu_frame.x + 50 * s, menu_frame.y + 705 * s, TEXT_SHADOW, LINE_COLOUR);
     }
 }

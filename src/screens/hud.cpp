@@ -120,16 +120,6 @@ static float line_height() {
     return m.ascender - m.descender;
 }
 
-static float measure_width(const char* text) {
-    if (!text || !ui.font) return 0.0f;
-    WideText wide = text_to_wide(text);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
-}
-
-static float measure_height(const char* text) { return ui.font && text ? text_height(ui.font, text, -1) : 0.0f; }
-
 static int32_t line_count(const char* text) {
     int32_t lines = 1;
     for (const char* c = text; c && *c; c++)
@@ -137,17 +127,8 @@ static int32_t line_count(const char* text) {
     return lines;
 }
 
-static void draw_text(const char* text, float x, float y, const Color& colour) {
-    if (!text || !ui.font) return;
-    WideText wide = text_to_wide(text);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
-}
-
-static void draw_text_shadowed(const char* text, float x, float y, const Color& colour) {
-    draw_text(text, x + 2 * a_scale(), y + 2 * a_scale(), BLACK);
-    draw_text(text, x, y, colour);
-}
+// The HUD's texts drop a black shadow 2 × ui_scale down and right.
+static float text_shadow() { return 2 * a_scale(); }
 
 static bool slot_locked(int32_t i) { return game.waves_completed < tool_table[i].unlock_wave; }
 
@@ -174,8 +155,8 @@ static void draw_slot_price(int32_t i, Vec2 centre) {
     float x = centre.x - 16 * a, y = centre.y + 18 * a;
     // A black outline keeps the number readable over any icon.
     const float outline[4][2] = {{2 * a, a}, {2 * a, -a}, {-a, a}, {-a, -a}};
-    for (const auto& o : outline) draw_text(price.c_str(), x + o[0], y + o[1], BLACK);
-    draw_text(price.c_str(), x, y, game.money < tool.cost ? GREY : WHITE);
+    for (const auto& o : outline) ui_text_draw(price.c_str(), x + o[0], y + o[1], BLACK);
+    ui_text_draw(price.c_str(), x, y, game.money < tool.cost ? GREY : WHITE);
     price.free();
 }
 
@@ -216,7 +197,7 @@ static void draw_money(float baseline) {
     select_size((uint32_t)(a_scale() * 15.0f));
     String text = String::from("$");
     string_append_grouped(&text, game.money_display);
-    draw_text_shadowed(text.c_str(), 8 * a_scale(), baseline, game.money_colour);
+    ui_text_shadowed(text.c_str(), 8 * a_scale(), baseline, text_shadow(), game.money_colour);
     text.free();
 }
 
@@ -260,13 +241,13 @@ Vec2 shop_tooltip_size(int32_t slot) {
     TooltipTexts t = tooltip_texts(tool);
     Vec2 size;
     if (!slot_locked(slot)) {
-        size.x = max3(measure_width(tool.name), measure_width(t.cost.c_str()), measure_width(tool.description));
-        size.y = measure_height(tool.name) + e;
+        size.x = max3(ui_text_width(tool.name), ui_text_width(t.cost.c_str()), ui_text_width(tool.description));
+        size.y = ui_text_height(tool.name) + e;
         if (tool.cost != 0) size.y += lh * (float)line_count(t.cost.c_str()) + e;
-        size.y += measure_height(tool.description);
+        size.y += ui_text_height(tool.description);
     } else {
-        size.x = max3(measure_width(LOCKED_NAME), measure_width(t.unlock.c_str()), 0.0f);
-        size.y = measure_height(LOCKED_NAME) + e + lh * (float)line_count(t.unlock.c_str());
+        size.x = max3(ui_text_width(LOCKED_NAME), ui_text_width(t.unlock.c_str()), 0.0f);
+        size.y = ui_text_height(LOCKED_NAME) + e + lh * (float)line_count(t.unlock.c_str());
     }
     if (size.x < 0) size.x = 0;
     size.x += 2 * e;
@@ -311,17 +292,17 @@ void draw_shop_tooltip() {
     float x = ax + e, y = ay + e / 2 + lh;
     TooltipTexts t = tooltip_texts(tool);
     if (!slot_locked(h)) {
-        draw_text_shadowed(tool.name, x, y, WHITE);
+        ui_text_shadowed(tool.name, x, y, text_shadow(), WHITE);
         if (tool.cost > 0) {
             y += lh + e;
-            draw_text_shadowed(t.cost.c_str(), x, y, game.money >= tool.cost ? YELLOW : RED);
+            ui_text_shadowed(t.cost.c_str(), x, y, text_shadow(), game.money >= tool.cost ? YELLOW : RED);
         }
         y += lh + e;
-        draw_text_shadowed(tool.description, x, y, LIGHT_GREY);
+        ui_text_shadowed(tool.description, x, y, text_shadow(), LIGHT_GREY);
     } else {
-        draw_text_shadowed(LOCKED_NAME, x, y, WHITE);
+        ui_text_shadowed(LOCKED_NAME, x, y, text_shadow(), WHITE);
         y += lh + e;
-        draw_text_shadowed(t.unlock.c_str(), x, y, LIGHT_GREY);
+        ui_text_shadowed(t.unlock.c_str(), x, y, text_shadow(), LIGHT_GREY);
     }
     t.free();
 }
@@ -386,11 +367,11 @@ static Countdown countdown_layout() {
     Rect slot = shop_slot_rect(0);
     c.baseline = centred_baseline(slot.y + slot.h / 2);
     c.label_x = hud_px(COUNTDOWN_LEFT);
-    c.time_x = hud_px(COUNTDOWN_LEFT) + measure_width(c.label.c_str());
+    c.time_x = hud_px(COUNTDOWN_LEFT) + ui_text_width(c.label.c_str());
     select_size((uint32_t)(a * 15.0f));
     SizeMetrics m = ui.font ? font_metrics(ui.font) : SizeMetrics{};
     float shadow = 2 * a;
-    c.area = Rect{c.label_x, c.baseline - m.ascender, c.time_x + measure_width(c.time.c_str()) + shadow - c.label_x,
+    c.area = Rect{c.label_x, c.baseline - m.ascender, c.time_x + ui_text_width(c.time.c_str()) + shadow - c.label_x,
                   m.ascender - m.descender + shadow};
     return c;
 }
@@ -405,9 +386,9 @@ static void draw_countdown() {
     Countdown c = countdown_layout();
     float a = a_scale();
     select_size((uint32_t)(a * 10.0f));
-    draw_text_shadowed(c.label.c_str(), c.label_x, c.baseline, WHITE);
+    ui_text_shadowed(c.label.c_str(), c.label_x, c.baseline, text_shadow(), WHITE);
     select_size((uint32_t)(a * 15.0f));
-    draw_text_shadowed(c.time.c_str(), c.time_x, c.baseline, hud_countdown_warning(game.garden_timer) ? YELLOW : WHITE);
+    ui_text_shadowed(c.time.c_str(), c.time_x, c.baseline, text_shadow(), hud_countdown_warning(game.garden_timer) ? YELLOW : WHITE);
     c.free();
 }
 
@@ -421,7 +402,7 @@ static Vec2 count_size(int32_t count, String* text) {
     string_format(text, "x%d", count);
     SizeMetrics m = ui.font ? font_metrics(ui.font) : SizeMetrics{};
     float shadow = 2 * a_scale();
-    return Vec2{measure_width(text->c_str()) + shadow, m.ascender - m.descender + shadow};
+    return Vec2{ui_text_width(text->c_str()) + shadow, m.ascender - m.descender + shadow};
 }
 
 // One attempt at an icon edge: false when some group does not fit the rows the area holds.
@@ -498,7 +479,7 @@ static void draw_wave_preview(float window_w) {
             continue;
         }
         string_format(&count, "x%d", groups[item.group].count);
-        draw_text_shadowed(count.c_str(), item.box.x, item.box.y + ascender, WHITE);
+        ui_text_shadowed(count.c_str(), item.box.x, item.box.y + ascender, text_shadow(), WHITE);
     }
     count.free();
 }
@@ -590,18 +571,18 @@ static void draw_plant_panel() {
         if (t.kind == plant->kind) name = t.name;
     char growth[48];
     snprintf(growth, sizeof growth, "Growth %d/%d", (int)plant->growth_stage, (int)entity_stage_count(plant->kind));
-    select_size(ui_text_size(20));
+    ui_set_text_size(20);
     Rect first = plant_panel_choice_rect(0);
     float row = first.h, baseline_lift = row * 0.3f;
-    draw_text_shadowed(name, first.x, first.y - row - baseline_lift, WHITE);
-    draw_text_shadowed(growth, first.x, first.y - baseline_lift, LIGHT_GREY);
+    ui_text_shadowed(name, first.x, first.y - row - baseline_lift, text_shadow(), WHITE);
+    ui_text_shadowed(growth, first.x, first.y - baseline_lift, text_shadow(), LIGHT_GREY);
     for (int32_t p = 0; p < TARGET_PRIORITY_COUNT; p++) {
         Rect c = plant_panel_choice_rect(p);
         bool chosen = plant->target_priority == p;
         bool hover = ui_point_in(pointer_x(), pointer_y(), c.x, c.y, c.x + c.w, c.y + c.h);
         char label[32];
         snprintf(label, sizeof label, "%s %s", chosen ? ">" : "  ", target_priority_names[p]);
-        draw_text_shadowed(label, c.x, c.y + c.h - baseline_lift, chosen || hover ? YELLOW : WHITE);
+        ui_text_shadowed(label, c.x, c.y + c.h - baseline_lift, text_shadow(), chosen || hover ? YELLOW : WHITE);
     }
     float w, h;
     ui_window_size(&w, &h);
@@ -611,7 +592,7 @@ static void draw_plant_panel() {
     const Color badge = {0, 0, 0, 0.75f};
     draw_rect(at.x - side / 2, top, side, side, &badge);
     char initial[2] = {target_priority_names[plant->target_priority % TARGET_PRIORITY_COUNT][0], 0};
-    draw_text(initial, at.x - measure_width(initial) / 2, top + side * 0.8f, YELLOW);
+    ui_text_draw(initial, at.x - ui_text_width(initial) / 2, top + side * 0.8f, YELLOW);
 }
 
 // Everything in window pixels but the tooltip and the pad's prompts, which come and go with
@@ -628,8 +609,8 @@ static void draw_hud_steady() {
     if (steps > SPEED_CELLS) {  // faster than the art draws: the three arrowheads, and the speed written under them
         char label[16];
         snprintf(label, sizeof label, "%dx", (int)steps);
-        select_size(ui_text_size(20));
-        draw_text_shadowed(label, speed.x - measure_width(label) / 2, speed.y + ui_icon_size() / 2 + line_height() * 0.5f, YELLOW);
+        ui_set_text_size(20);
+        ui_text_shadowed(label, speed.x - ui_text_width(label) / 2, speed.y + ui_icon_size() / 2 + line_height() * 0.5f, text_shadow(), YELLOW);
     }
     draw_plant_panel();
     draw_shop_bar();

@@ -80,23 +80,7 @@ static void draw_page_picture(Texture__Type* texture, const Rect* source, const 
     draw_texture_ex(texture, ww / 2.0f, wh / 2.0f, menu_frame.scale, menu_frame.scale, 0.0f, nullptr, source, &tint);
 }
 
-static float measure_width(const char* text) {
-    if (!ui.font) return 0.0f;
-    WideText wide = text_to_wide(text);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
-}
-
 static Rect title_row(float row) { return Rect{0.0f, PAGE_HEIGHT * row, PAGE_WIDTH, PAGE_HEIGHT}; }
-
-static void draw_shadowed(const char* text, float x, float y, float shadow, const Color& colour) {
-    if (!ui.font) return;
-    WideText wide = text_to_wide(text);
-    text_draw(ui.font, x + shadow, y + shadow, wide, &ui_black, false);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
-}
 
 static void play_page_flip() {
     play_sound(menu.page_flip_sounds[rng::rand() % MENU_PAGE_FLIP_SOUNDS], 0);
@@ -208,13 +192,11 @@ static const TitleLink title_links[] = {
 // keeps its place with or without one.
 static constexpr float CONTINUE_Y = 0.655f;
 static constexpr uint32_t CONTINUE_FONT_SIZE = 40;
-static const char* const DIFFICULTY_NAMES[] = {"Easy", "Normal", "Hard"};
-static_assert(std::size(DIFFICULTY_NAMES) == DIFFICULTY_COUNT);
 
 static const char* continue_label(String* out) {
     if (menu.continue_wave <= 0) return nullptr;
     int32_t d = menu.continue_difficulty >= 0 && menu.continue_difficulty < DIFFICULTY_COUNT ? menu.continue_difficulty : DIFFICULTY_NORMAL;
-    return string_format(out, "Continue: wave %d, %s", menu.continue_wave, DIFFICULTY_NAMES[d])->c_str();
+    return string_format(out, "Continue: wave %d, %s", menu.continue_wave, difficulty_name(d))->c_str();
 }
 
 // What the title page offers, from what the saved run's module knows now.
@@ -287,7 +269,7 @@ static void title_draw() {
         char version[32];
         snprintf(version, sizeof version, "v%d.%d.%d", VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH);
         const Color grey = {0.5f, 0.5f, 0.5f, 1.0f};
-        draw_shadowed(version, menu_frame.x + 10.0f * ui_size, menu_frame.y + (m.ascender - m.descender), 5.0f * ui_size, grey);
+        ui_text_shadowed(version, menu_frame.x + 10.0f * ui_size, menu_frame.y + (m.ascender - m.descender), 5.0f * ui_size, grey);
     }
 
     for (const TitleButton& b : title_buttons) ui_text_button_draw(b.label, b.y_fraction, b.font_size, true);
@@ -388,7 +370,7 @@ static void tutorial_draw() {
     float cx = book_x(), cy = book_y();
     if (ui.font) {
         font_set_size(ui.font, ui_text_size(40));
-        draw_shadowed(digits, cx - measure_width(digits) / 2.0f, cy + text_height(ui.font, digits, -1) * 0.25f, 4.0f, ui_white);
+        ui_text_shadowed(digits, cx - ui_text_width(digits) / 2.0f, cy + ui_text_height(digits) * 0.25f, 4.0f, ui_white);
     }
     if (page > 0) ui_icon_button_draw(CELL_PREVIOUS, cx - icon(), cy);
     if (page < MENU_TUTORIAL_PAGES - 1) ui_icon_button_draw(CELL_NEXT, cx + icon(), cy);
@@ -407,15 +389,15 @@ static void credits_draw() {
 // ---- difficulty ----
 
 struct DifficultyButton {
-    const char* label;
+    DifficultyIndex index;      // its label is the difficulty's name
     float y_fraction;
     const Difficulty* factors;  // enemy count, drop chance, wave bonus, garden time
 };
 static const DifficultyButton difficulty_buttons[] = {
-    // label     y      factors
-    {"Easy",     0.75f, &difficulty_easy},
-    {"Normal",   -1.0f, &difficulty_normal},
-    {"Hard",     -1.0f, &difficulty_hard},
+    // index               y      factors
+    {DIFFICULTY_EASY,      0.75f, &difficulty_easy},
+    {DIFFICULTY_NORMAL,    -1.0f, &difficulty_normal},
+    {DIFFICULTY_HARD,      -1.0f, &difficulty_hard},
 };
 static_assert(std::size(difficulty_buttons) == MENU_DIFFICULTY_BUTTONS);
 static constexpr uint32_t DIFFICULTY_FONT_SIZE = 35;
@@ -429,9 +411,8 @@ static const Color BEST_COLOUR = {1.0f, 0.85f, 0.3f, 1.0f};
 
 // "Best: wave N" for a difficulty with a record, or null.
 static const char* best_caption(const DifficultyButton& b, String* out) {
-    int32_t index = difficulty_index(*b.factors);
-    if (index < 0 || best_waves.wave[index] == 0) return nullptr;
-    return string_format(out, "Best: wave %u", best_waves.wave[index])->c_str();
+    if (best_waves.wave[b.index] == 0) return nullptr;
+    return string_format(out, "Best: wave %u", best_waves.wave[b.index])->c_str();
 }
 
 void menu_difficulty_layout(DifficultyLayout* out) {
@@ -440,7 +421,7 @@ void menu_difficulty_layout(DifficultyLayout* out) {
     if (ui.font) font_set_size(ui.font, ui_text_size(DIFFICULTY_FONT_SIZE));
     for (size_t i = 0; i < std::size(difficulty_buttons); i++) {
         const DifficultyButton& b = difficulty_buttons[i];
-        out->buttons[i] = ui_layout_text(b.label, b.y_fraction, &running);
+        out->buttons[i] = ui_layout_text(difficulty_name(b.index), b.y_fraction, &running);
         float right = out->buttons[i].x + out->buttons[i].w;
         column = right > column ? right : column;
     }
@@ -453,7 +434,7 @@ void menu_difficulty_layout(DifficultyLayout* out) {
         const char* best = best_caption(difficulty_buttons[i], &caption);
         if (!best) continue;
         float top = out->buttons[i].y - m.ascender;
-        out->captions[i] = Rect{column, top, measure_width(best) + BEST_SHADOW, m.ascender - m.descender + BEST_SHADOW};
+        out->captions[i] = Rect{column, top, ui_text_width(best) + BEST_SHADOW, m.ascender - m.descender + BEST_SHADOW};
     }
     caption.free();
 }
@@ -461,10 +442,10 @@ void menu_difficulty_layout(DifficultyLayout* out) {
 static void difficulty_update(float) {
     const DifficultyButton* chosen = nullptr;
     for (const DifficultyButton& b : difficulty_buttons)
-        if (ui_text_button(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
+        if (ui_text_button(difficulty_name(b.index), b.y_fraction, DIFFICULTY_FONT_SIZE, true)) chosen = &b;
     if (chosen && saved_run_known.valid) {
         // A new game replaces the saved run: asked once, on a page of its own.
-        menu.abandon_difficulty = difficulty_index(*chosen->factors);
+        menu.abandon_difficulty = chosen->index;
         menu.page = MENU_ABANDON;
         return;
     }
@@ -538,7 +519,7 @@ static void abandon_draw() {
 
 static void difficulty_draw() {
     ui_text_button_draw("Select Your Difficulty", 0.4f, 100, false);
-    for (const DifficultyButton& b : difficulty_buttons) ui_text_button_draw(b.label, b.y_fraction, DIFFICULTY_FONT_SIZE, true);
+    for (const DifficultyButton& b : difficulty_buttons) ui_text_button_draw(difficulty_name(b.index), b.y_fraction, DIFFICULTY_FONT_SIZE, true);
 
     DifficultyLayout layout;
     menu_difficulty_layout(&layout);
@@ -548,7 +529,7 @@ static void difficulty_draw() {
         if (!best || !ui.font) continue;
         font_set_size(ui.font, ui_text_size(BEST_FONT_SIZE));
         float baseline = layout.captions[i].y + font_metrics(ui.font).ascender;
-        draw_shadowed(best, layout.captions[i].x, baseline, BEST_SHADOW, BEST_COLOUR);
+        ui_text_shadowed(best, layout.captions[i].x, baseline, BEST_SHADOW, BEST_COLOUR);
     }
     caption.free();
     back_button_draw();

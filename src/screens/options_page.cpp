@@ -21,7 +21,6 @@
 #include "render/draw.h"
 #include "render/font.h"
 #include "render/frame.h"
-#include "render/text.h"
 #include "screens/replays_page.h"
 
 // ---- constants ----
@@ -62,25 +61,14 @@ OptionsPage options_page = {OPTIONS_MAIN, -1, -1, -1, {}};
 static float px(float x) { return menu_frame.x + x * menu_frame.scale; }
 static float py(float y) { return menu_frame.y + y * menu_frame.scale; }
 
-static void select_size(uint32_t size) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
-}
-
-static float width_of(const char* text) {
-    if (!ui.font || !text) return 0.0f;
-    WideText wide = text_to_wide(text);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
-}
-
-static float height_of(const char* text) { return ui.font && text ? text_height(ui.font, text, -1) : 0.0f; }
-
 // A text's box hanging above its baseline at (x, baseline), at the current size.
 static Rect text_rect(const char* text, float x, float baseline) {
-    float h = height_of(text);
-    return Rect{x, baseline - h, width_of(text), h};
+    float h = ui_text_height(text);
+    return Rect{x, baseline - h, ui_text_width(text), h};
 }
+
+// A text's drop shadow, given in pixels at the game's own size: it grows with the text.
+static float shadow(float pixels) { return pixels * ui_size; }
 
 Rect options_slider_rect(int32_t row) {
     float x = px(CONTROL_X + STEP_W + BAR_GAP);
@@ -119,14 +107,14 @@ static const char* value_label(int32_t row, char (&buffer)[48]) {
 static bool row_is_button(int32_t row) { return row == OPTIONS_ROW_KEYS || row == OPTIONS_ROW_RESET; }
 
 Rect options_value_rect(int32_t row) {
-    select_size(ROW_FONT_SIZE);
+    ui_set_text_size(ROW_FONT_SIZE);
     char buffer[48];
     return text_rect(value_label(row, buffer), row_is_button(row) ? px(LABEL_X) : px(CONTROL_X), py(ROW_Y[row]));
 }
 
 // A row's label at the left (the two last rows have theirs as their value).
 Rect options_label_rect(int32_t row) {
-    select_size(ROW_FONT_SIZE);
+    ui_set_text_size(ROW_FONT_SIZE);
     return text_rect(ROW_LABELS[row], px(LABEL_X), py(ROW_Y[row]));
 }
 
@@ -156,15 +144,6 @@ static bool rect_clicked(const Rect& r) {
     if (!ui_mouse_clicked_in(r.x, r.y, r.x + r.w, r.y + r.h)) return false;
     ui_play_click();
     return true;
-}
-
-static void draw_text(const char* text, float x, float y, const Color& colour, float shadow) {
-    if (!ui.font || !text) return;
-    WideText wide = text_to_wide(text);
-    shadow *= ui_size;  // the drop grows with the text
-    if (shadow > 0.0f) text_draw(ui.font, x + shadow, y + shadow, wide, &ui_black, false);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
 }
 
 static float volume_of(int32_t row) { return row == OPTIONS_ROW_MUSIC ? Audio.music_volume : Audio.sound_volume; }
@@ -277,7 +256,7 @@ static void main_update() {
 }
 
 static void draw_button(const char* label, const Rect& r, float baseline, bool lit) {
-    draw_text(label, r.x, baseline, lit || rect_hovered(r) ? ui_yellow : ui_white, 4.0f);
+    ui_text_shadowed(label, r.x, baseline, shadow(4.0f), lit || rect_hovered(r) ? ui_yellow : ui_white);
 }
 
 static void draw_slider(int32_t row) {
@@ -287,29 +266,29 @@ static void draw_slider(int32_t row) {
     draw_rect(bar.x, bar.y, bar.w * v, bar.h, &FILL);
     float knob = 8.0f * menu_frame.scale;
     draw_rect(bar.x + bar.w * v - knob / 2, bar.y - knob / 2, knob, bar.h + knob, &KNOB);
-    select_size(ROW_FONT_SIZE);
+    ui_set_text_size(ROW_FONT_SIZE);
     for (int32_t dir : {-1, 1}) {
         Rect r = options_step_rect(row, dir);
         const char* sign = dir < 0 ? "-" : "+";
         float baseline = py(ROW_Y[row]);
-        draw_text(sign, r.x + (r.w - width_of(sign)) / 2, baseline, rect_hovered(r) ? ui_yellow : ui_white, 3.0f);
+        ui_text_shadowed(sign, r.x + (r.w - ui_text_width(sign)) / 2, baseline, shadow(3.0f), rect_hovered(r) ? ui_yellow : ui_white);
     }
     char percent[16];
     snprintf(percent, sizeof percent, "%d %%", (int)std::lround(v * 100.0f));
     Rect plus = options_step_rect(row, 1);
-    draw_text(percent, plus.x + plus.w + BAR_GAP * menu_frame.scale, py(ROW_Y[row]), ui_white, 4.0f);
+    ui_text_shadowed(percent, plus.x + plus.w + BAR_GAP * menu_frame.scale, py(ROW_Y[row]), shadow(4.0f), ui_white);
 }
 
 static void main_draw() {
-    select_size(ROW_FONT_SIZE);
+    ui_set_text_size(ROW_FONT_SIZE);
     for (int32_t row = 0; row < OPTIONS_ROW_COUNT; row++) {
         bool chosen = row == options_page.selected;
         if (row_is_button(row)) {
             draw_button(ROW_LABELS[row], options_value_rect(row), py(ROW_Y[row]), chosen);
             continue;
         }
-        select_size(ROW_FONT_SIZE);
-        draw_text(ROW_LABELS[row], px(LABEL_X), py(ROW_Y[row]), chosen ? ui_yellow : ui_white, 4.0f);
+        ui_set_text_size(ROW_FONT_SIZE);
+        ui_text_shadowed(ROW_LABELS[row], px(LABEL_X), py(ROW_Y[row]), shadow(4.0f), chosen ? ui_yellow : ui_white);
         if (row == OPTIONS_ROW_MUSIC || row == OPTIONS_ROW_SOUND) {
             draw_slider(row);
             continue;
@@ -372,17 +351,17 @@ static void keys_draw() {
         float baseline = box.y + box.h - 10.0f * menu_frame.scale;
         bool waiting = a == options_page.capturing;
         bool lit = waiting || a == options_page.selected || rect_hovered(box);
-        select_size(KEY_FONT_SIZE);
-        draw_text(action_table[a].name, px(KEYS_COLUMN_X[column]), baseline, a == options_page.selected ? ui_yellow : ui_white, 3.0f);
+        ui_set_text_size(KEY_FONT_SIZE);
+        ui_text_shadowed(action_table[a].name, px(KEYS_COLUMN_X[column]), baseline, shadow(3.0f), a == options_page.selected ? ui_yellow : ui_white);
         draw_rect(box.x, box.y, box.w, box.h, &BOX);
         const char* key = waiting ? "..." : key_name(settings.keys[a]);
-        draw_text(key, box.x + (box.w - width_of(key)) / 2, baseline, lit ? ui_yellow : ui_white, 3.0f);
+        ui_text_shadowed(key, box.x + (box.w - ui_text_width(key)) / 2, baseline, shadow(3.0f), lit ? ui_yellow : ui_white);
     }
     if (options_page.message[0]) {
-        select_size(NOTE_FONT_SIZE);
-        float x = menu_frame.x + (menu_frame.w - width_of(options_page.message)) / 2;
+        ui_set_text_size(NOTE_FONT_SIZE);
+        float x = menu_frame.x + (menu_frame.w - ui_text_width(options_page.message)) / 2;
         bool refused = options_page.capturing >= 0 && strncmp(options_page.message, "Press", 5) != 0;
-        draw_text(options_page.message, x, py(KEYS_NOTE_Y), refused ? NOTE : GREY, 3.0f);
+        ui_text_shadowed(options_page.message, x, py(KEYS_NOTE_Y), shadow(3.0f), refused ? NOTE : GREY);
     }
 }
 
@@ -418,9 +397,9 @@ bool options_page_update() {
 
 void options_page_draw() {
     ui_update_menu_frame();
-    select_size(TITLE_FONT_SIZE);
+    ui_set_text_size(TITLE_FONT_SIZE);
     const char* title = options_page.view == OPTIONS_KEYS ? "Key bindings" : "Options";
-    draw_text(title, menu_frame.x + (menu_frame.w - width_of(title)) / 2, py(TITLE_Y), ui_white, 5.0f);
+    ui_text_shadowed(title, menu_frame.x + (menu_frame.w - ui_text_width(title)) / 2, py(TITLE_Y), shadow(5.0f), ui_white);
     if (options_page.view == OPTIONS_KEYS) keys_draw();
     else main_draw();
     Rect back = options_back_rect();
@@ -438,17 +417,17 @@ static bool entry_clicked(const UiTextBox& b) {
 static void entry_draw(const UiTextBox& b) {
     if (!ui.font) return;
     bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
-    select_size(ENTRY_FONT_SIZE);
-    draw_text(ENTRY_LABEL, b.x, b.y, hover ? ui_yellow : ui_white, 0.0f);
+    ui_set_text_size(ENTRY_FONT_SIZE);
+    ui_text_draw(ENTRY_LABEL, b.x, b.y, hover ? ui_yellow : ui_white);
 }
 
 UiTextBox options_title_entry_box() {
     if (!ui.font) return UiTextBox{};
     UiTextBox replays = replays_entry_box();  // selects the entries' size
-    select_size(ENTRY_FONT_SIZE);
+    ui_set_text_size(ENTRY_FONT_SIZE);
     SizeMetrics m = font_metrics(ui.font);
     float h = m.ascender - m.descender;
-    return UiTextBox{replays.x, replays.y + 1.3f * h, width_of(ENTRY_LABEL), h};
+    return UiTextBox{replays.x, replays.y + 1.3f * h, ui_text_width(ENTRY_LABEL), h};
 }
 
 bool options_title_entry_clicked() { return entry_clicked(options_title_entry_box()); }
@@ -456,14 +435,12 @@ void options_title_entry_draw() { entry_draw(options_title_entry_box()); }
 
 UiTextBox options_pause_entry_box() {
     if (!ui.font) return UiTextBox{};
-    float w, h;
-    ui_window_size(&w, &h);
-    select_size(ENTRY_FONT_SIZE);
+    ui_set_text_size(ENTRY_FONT_SIZE);
     SizeMetrics m = font_metrics(ui.font);
     float line = m.ascender - m.descender;
     float icon = ui_icon_size();
-    float centre_y = 0.85f * h - 0.6f * icon;  // the toggles' row
-    return UiTextBox{0.6f * icon - icon / 2, centre_y + m.ascender / 2, width_of(ENTRY_LABEL), line};
+    float centre_y = ui_overlay_toggles_at().y;  // level with the toggles
+    return UiTextBox{0.6f * icon - icon / 2, centre_y + m.ascender / 2, ui_text_width(ENTRY_LABEL), line};
 }
 
 bool options_pause_entry_clicked() { return entry_clicked(options_pause_entry_box()); }
@@ -472,6 +449,6 @@ void options_pause_entry_draw() {
     UiTextBox b = options_pause_entry_box();
     if (!ui.font) return;
     bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
-    select_size(ENTRY_FONT_SIZE);
-    draw_text(ENTRY_LABEL, b.x, b.y, hover ? ui_yellow : ui_white, 3.0f);
+    ui_set_text_size(ENTRY_FONT_SIZE);
+    ui_text_shadowed(ENTRY_LABEL, b.x, b.y, shadow(3.0f), hover ? ui_yellow : ui_white);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/difficulty.h"
 #include "core/process.h"
 #include "platform/input.h"
 #include "platform/pad.h"
@@ -18,7 +19,6 @@
 ReplaysPageState replays_page;
 static FreeAtExit<Array<ReplayListEntry>> free_entries{&replays_page.entries};
 
-static const char* const DIFFICULTY_WORDS[] = {"Easy", "Normal", "Hard"};
 static const char* const ENTRY_LABEL = "Replays";
 static const char* const SUMMARY_LABEL = "Summary";
 enum : uint32_t { ENTRY_FONT_SIZE = 30, TITLE_FONT_SIZE = 50, ROW_FONT_SIZE = 30 };
@@ -30,11 +30,8 @@ static const Color ROW_BAND = {0.0f, 0.0f, 0.0f, 0.35f};
 
 // ---- text ----
 
-static float width_of(const char* text) { return ui_text_width(text); }
-
-static void draw_text(const char* text, float x, float y, const Color& colour) {
-    ui_text_shadowed(text, x, y, 3.0f * menu_frame.scale, colour);
-}
+// The page's texts drop their shadow 3 page pixels: it grows with the page.
+static float text_shadow() { return 3.0f * menu_frame.scale; }
 
 // ---- the title page's entry ----
 
@@ -42,11 +39,11 @@ static void draw_text(const char* text, float x, float y, const Color& colour) {
 // on sky, never on this entry.
 UiTextBox replays_entry_box() {
     if (!ui.font) return UiTextBox{};
-    font_set_size(ui.font, ui_text_size(ENTRY_FONT_SIZE));
+    ui_set_text_size(ENTRY_FONT_SIZE);
     SizeMetrics m = font_metrics(ui.font);
     float h = m.ascender - m.descender;
     float below_back_icon = menu_frame.y + 1.25f * ui_icon_size();
-    return UiTextBox{menu_frame.x + 10.0f * ui_size, below_back_icon + h, width_of(ENTRY_LABEL), h};
+    return UiTextBox{menu_frame.x + 10.0f * ui_size, below_back_icon + h, ui_text_width(ENTRY_LABEL), h};
 }
 
 bool replays_entry_clicked() {
@@ -60,8 +57,8 @@ void replays_entry_draw() {
     if (!ui.font) return;
     UiTextBox b = replays_entry_box();
     bool hover = ui_mouse_in(b.x, b.y - b.h, b.x + b.w, b.y);
-    font_set_size(ui.font, ui_text_size(ENTRY_FONT_SIZE));
-    draw_text(ENTRY_LABEL, b.x, b.y, hover ? ui_yellow : ui_white);
+    ui_set_text_size(ENTRY_FONT_SIZE);
+    ui_text_shadowed(ENTRY_LABEL, b.x, b.y, text_shadow(), hover ? ui_yellow : ui_white);
 }
 
 // ---- layout ----
@@ -82,7 +79,7 @@ Rect replays_page_row_rect(int32_t row) {
 
 Rect replays_page_summary_rect(int32_t row) {
     Rect r = replays_page_row_rect(row);
-    float w = ui.font ? (font_set_size(ui.font, ui_text_size(ROW_FONT_SIZE)), width_of(SUMMARY_LABEL)) : 100.0f;
+    float w = ui.font ? (ui_set_text_size(ROW_FONT_SIZE), ui_text_width(SUMMARY_LABEL)) : 100.0f;
     return Rect{r.x + r.w - w - 12.0f * menu_frame.scale, r.y, w + 12.0f * menu_frame.scale, r.h};
 }
 
@@ -147,7 +144,7 @@ static void draw_row(const ReplayListEntry& e, const Rect& r, bool hover) {
     if (!e.info.valid) {
         char text[400];
         snprintf(text, sizeof text, "%s: %s", e.name, e.info.why);
-        draw_text(text, r.x + 12.0f * s, baseline, GREY);
+        ui_text_shadowed(text, r.x + 12.0f * s, baseline, text_shadow(), GREY);
         return;
     }
     const Color& colour = !e.info.this_version ? GREY : hover ? ui_yellow : ui_white;
@@ -158,14 +155,14 @@ static void draw_row(const ReplayListEntry& e, const Rect& r, bool hover) {
     char wave[24], length[24];
     snprintf(wave, sizeof wave, "wave %d", e.info.wave);
     replay_length_text(e.info.steps, length, sizeof length);
-    const char* difficulty = e.info.difficulty >= 0 && e.info.difficulty < 3 ? DIFFICULTY_WORDS[e.info.difficulty] : "?";
+    const char* difficulty = difficulty_name(e.info.difficulty);
     struct Column {
         const char* text;
         float x;  // page units from the row's left
     } columns[] = {{date, 12.0f}, {difficulty, 300.0f}, {wave, 450.0f}, {length, 600.0f}};
-    for (const Column& c : columns) draw_text(c.text, r.x + c.x * s, baseline, colour);
+    for (const Column& c : columns) ui_text_shadowed(c.text, r.x + c.x * s, baseline, text_shadow(), colour);
     if (!e.info.this_version) {
-        draw_text(e.info.why, r.x + 720.0f * s, baseline, GREY);
+        ui_text_shadowed(e.info.why, r.x + 720.0f * s, baseline, text_shadow(), GREY);
         return;
     }
 }
@@ -173,15 +170,15 @@ static void draw_row(const ReplayListEntry& e, const Rect& r, bool hover) {
 void replays_page_draw() {
     if (!ui.font) return;
     float s = menu_frame.scale;
-    font_set_size(ui.font, ui_text_size(TITLE_FONT_SIZE));
-    float title_w = width_of("Replays");
-    draw_text("Replays", page_x(640.0f) - title_w / 2, page_y(110.0f), ui_white);
+    ui_set_text_size(TITLE_FONT_SIZE);
+    float title_w = ui_text_width("Replays");
+    ui_text_shadowed("Replays", page_x(640.0f) - title_w / 2, page_y(110.0f), text_shadow(), ui_white);
 
-    font_set_size(ui.font, ui_text_size(ROW_FONT_SIZE));
+    ui_set_text_size(ROW_FONT_SIZE);
     int32_t visible = replays_page_visible_rows();
     if (replays_page.entries.count == 0) {
         const char* none = "No replays yet: every run is kept here when it ends.";
-        draw_text(none, page_x(640.0f) - width_of(none) / 2, page_y(LIST_TOP + 60.0f), ui_white);
+        ui_text_shadowed(none, page_x(640.0f) - ui_text_width(none) / 2, page_y(LIST_TOP + 60.0f), text_shadow(), ui_white);
         return;
     }
     for (int32_t row = 0; row < visible; row++) {
@@ -193,7 +190,7 @@ void replays_page_draw() {
         bool on_summary = in_rect(summary);
         draw_row(e, r, !on_summary && in_rect(r) && playable(e));
         if (playable(e))
-            draw_text(SUMMARY_LABEL, summary.x, r.y + r.h - 10.0f * s, on_summary ? ui_yellow : ui_white);
+            ui_text_shadowed(SUMMARY_LABEL, summary.x, r.y + r.h - 10.0f * s, text_shadow(), on_summary ? ui_yellow : ui_white);
     }
     // Where the view is in a longer list: "11-22 of 140".
     if ((int32_t)replays_page.entries.count > visible) {
@@ -202,6 +199,6 @@ void replays_page_draw() {
         if (last > (int32_t)replays_page.entries.count) last = (int32_t)replays_page.entries.count;
         snprintf(where, sizeof where, "%d-%d of %llu", replays_page.first + 1, last,
                  (unsigned long long)replays_page.entries.count);
-        draw_text(where, page_x(LIST_RIGHT) - width_of(where), page_y(110.0f), GREY);
+        ui_text_shadowed(where, page_x(LIST_RIGHT) - ui_text_width(where), page_y(110.0f), text_shadow(), GREY);
     }
 }

@@ -40,7 +40,6 @@ static const Color HEALTH_COLOUR = {0.95f, 0.3f, 0.3f, 1};  // the tree's heart
 static const Color KILLS_COLOUR = {0.55f, 0.45f, 0.85f, 1}; // the tar creatures' purple
 static const Color PLANT_COLOUR = {0.3f, 0.85f, 0.3f, 1};   // leaf green
 static const HudCell CELL_BACK = {1408.0f, 0.0f};
-static const char* const DIFFICULTY_NAMES[DIFFICULTY_COUNT] = {"Easy", "Normal", "Hard"};
 
 // ---- state ----
 
@@ -51,19 +50,20 @@ RunSummaryState run_summary;
 // A length in window pixels at the game's own size, at the interface size in use.
 static float px(float v) { return v * ui_size; }
 
+// Every label at a size of its own, with a shadow 2 pixels at the game's own size.
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     ui_text_shadowed(s, x, y, px(2), colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     return ui_text_width(s);
 }
 
 static float ascent(uint32_t size) {
     if (!ui.font) return 0;
-    font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     return font_metrics(ui.font).ascender;
 }
 
@@ -265,7 +265,7 @@ bool run_summary_open(const ReplayRecord* record, const ReplayInfo* info, Screen
         char date[32] = "";
         if (localtime_r(&t, &local)) strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
         int d = info->difficulty >= 0 && info->difficulty < DIFFICULTY_COUNT ? info->difficulty : DIFFICULTY_NORMAL;
-        snprintf(s->heading + n, sizeof s->heading - (size_t)n, "   %s   %s", DIFFICULTY_NAMES[d], date);
+        snprintf(s->heading + n, sizeof s->heading - (size_t)n, "   %s   %s", difficulty_name(d), date);
     }
     requested_screen = ScreenSummary;
     return true;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/process.h"
 #include "platform/audio.h"
@@ -35,23 +36,24 @@ const Color ui_black = {0, 0, 0, 1};
 
 // The settings toggles, right to left. Switching back on restores the level the Options page
 // set (0.7 and 0.8 until it is used), not whatever was playing: the toggle is a mute switch.
+static constexpr float TOGGLE_STEP = 1.1f;  // icons from one toggle's centre to the next
 
 struct SettingsToggle {
     HudCell cell;     // "on" look; "off" one cell below
-    float step;       // icons left of the music toggle's centre
     bool (*is_on)();
     void (*flip)();
 };
 
 static const SettingsToggle settings_toggles[] = {
-    // cell              step  is_on                                        flip
-    {{1152.0f, 0.0f}, 0.0f, [] { return Audio.music_volume > 0.0f; },
+    // cell              is_on                                        flip
+    {{1152.0f, 0.0f}, [] { return Audio.music_volume > 0.0f; },
      [] { set_music_volume(Audio.music_volume > 0.0f ? 0.0f : settings.music_level); }},
-    {{1280.0f, 0.0f}, 1.1f, [] { return Audio.sound_volume > 0.0f; },
+    {{1280.0f, 0.0f}, [] { return Audio.sound_volume > 0.0f; },
      [] { set_sound_volume(Audio.sound_volume > 0.0f ? 0.0f : settings.sound_level); }},
-    {{1024.0f, 0.0f}, 2.2f, [] { return App.fullscreen; },
+    {{1024.0f, 0.0f}, [] { return App.fullscreen; },
      [] { set_fullscreen(!App.fullscreen); }},
 };
+static_assert(std::size(settings_toggles) == UI_SETTINGS_TOGGLES);
 
 // ---- state ----
 
@@ -62,30 +64,9 @@ MenuFrame menu_frame;
 
 static float icon_scale() { return ui_scale * 0.25f; }
 
-// Selects a page text's pixel size, grown by the interface size, on the UI font; without a
-// font (headless) every text measures 0.
-static void select_size(uint32_t size) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
-}
-
 static float line_height() {
     SizeMetrics m = font_metrics(ui.font);
     return m.ascender - m.descender;
-}
-
-static float measure_width(const char* text) {
-    if (!text || !ui.font) return 0.0f;
-    WideText wide = text_to_wide(text);
-    float w = text_width(ui.font, wide, -1);
-    free(wide);
-    return w;
-}
-
-static void draw_text(const char* text, float x, float y, const Color& colour) {
-    if (!text || !ui.font) return;
-    WideText wide = text_to_wide(text);
-    text_draw(ui.font, x, y, wide, &colour, false);
-    free(wide);
 }
 
 // The shared layout: (area_x, area_y, area_w, area_h) is the frame or the window.
@@ -94,8 +75,8 @@ static UiTextBox layout_in(const char* text, float y_fraction, float* running_po
     if (y_fraction <= -1.0f && area_h > 0.0f)
         y_fraction = (line_height() * LINE_SPACING + area_h * *running_position) / area_h;
     UiTextBox box;
-    box.w = measure_width(text);
-    box.h = ui.font && text ? text_height(ui.font, text, -1) : 0.0f;
+    box.w = ui_text_width(text);
+    box.h = ui_text_height(text);
     box.x = area_x + (area_w - box.w) / 2.0f;
     box.y = area_y + area_h * y_fraction;
     *running_position = y_fraction;
@@ -113,15 +94,19 @@ static bool text_button_behaviour(const UiTextBox& b, bool enabled) {
 }
 
 static void text_button_look(const char* label, const UiTextBox& b, bool enabled) {
-    if (!label) return;
-    draw_text(label, b.x + LABEL_SHADOW * ui_size, b.y + LABEL_SHADOW * ui_size, ui_black);
-    draw_text(label, b.x, b.y, enabled && mouse_in_text(b) ? ui_yellow : ui_white);
+    ui_text_shadowed(label, b.x, b.y, LABEL_SHADOW * ui_size, enabled && mouse_in_text(b) ? ui_yellow : ui_white);
 }
 
 static void draw_hud_cell(HudCell cell, float x, float y) {
     Texture__Type* hud = load_texture("hud.png", nullptr, nullptr);
     Rect source = {cell.x, cell.y, cell.w, cell.h};
     draw_texture_ex(hud, x, y, icon_scale(), icon_scale(), 0.0f, nullptr, &source, &ui_white);
+}
+
+// The cell below while off; a toggle has no hover look.
+static void toggle_icon_draw(HudCell cell, float x, float y, bool on) {
+    if (!on) cell.y += HUD_CELL;
+    draw_hud_cell(cell, x, y);
 }
 
 // ---- placement ----
@@ -156,63 +141,54 @@ UiTextBox ui_layout_text_window(const char* text, float y_fraction, float* runni
 
 // ---- plain text ----
 
-// The font's code units from UTF-8: two-byte sequences become their letter, any other byte
-// keeps its value (ASCII, the game's own texts, comes through unchanged).
-static WideText utf8_to_wide(const char* text) {
-    size_t n = strlen(text);
-    uint16_t* wide = (uint16_t*)malloc((n + 1) * sizeof(uint16_t));
-    size_t out = 0;
-    for (size_t i = 0; wide && i < n; i++) {
-        uint8_t c = (uint8_t)text[i];
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < n && ((uint8_t)text[i + 1] & 0xC0) == 0x80) {
-            wide[out++] = (uint16_t)((c & 0x1F) << 6 | ((uint8_t)text[i + 1] & 0x3F));
-            i++;
-        } else {
-            wide[out++] = c;
-        }
-    }
-    if (wide) wide[out] = 0;
-    return wide;
+void ui_set_text_size(uint32_t size) {
+    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+}
+
+void ui_text_draw(const char* text, float x, float baseline, const Color& colour) {
+    ui_text_shadowed(text, x, baseline, 0.0f, colour);
 }
 
 void ui_text_shadowed(const char* text, float x, float baseline, float shadow, const Color& colour,
                       const Color& shadow_colour) {
     if (!ui.font || !text) return;
-    WideText wide = utf8_to_wide(text);
-    text_draw(ui.font, x + shadow, baseline + shadow, wide, &shadow_colour, false);
+    WideText wide = text_to_wide(text);
+    if (shadow > 0.0f) text_draw(ui.font, x + shadow, baseline + shadow, wide, &shadow_colour, false);
     text_draw(ui.font, x, baseline, wide, &colour, false);
     free(wide);
 }
 
 float ui_text_width(const char* text) {
     if (!ui.font || !text) return 0.0f;
-    WideText wide = utf8_to_wide(text);
+    WideText wide = text_to_wide(text);
     float w = text_width(ui.font, wide, -1);
     free(wide);
     return w;
 }
+
+float ui_text_height(const char* text) { return ui.font && text ? text_height(ui.font, text, -1) : 0.0f; }
 
 // ---- hit rules ----
 
 // ---- text buttons ----
 
 bool ui_text_button(const char* label, float y_fraction, uint32_t font_size, bool enabled) {
-    select_size(font_size);
+    ui_set_text_size(font_size);
     return text_button_behaviour(ui_layout_text(label, y_fraction, &ui.frame_update_y), enabled);
 }
 
 void ui_text_button_draw(const char* label, float y_fraction, uint32_t font_size, bool enabled) {
-    select_size(font_size);
+    ui_set_text_size(font_size);
     text_button_look(label, ui_layout_text(label, y_fraction, &ui.frame_draw_y), enabled);
 }
 
 bool ui_text_button_window(const char* label, float y_fraction, uint32_t font_size, bool enabled) {
-    select_size(font_size);
+    ui_set_text_size(font_size);
     return text_button_behaviour(ui_layout_text_window(label, y_fraction, &ui.window_update_y), enabled);
 }
 
 void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t font_size, bool enabled) {
-    select_size(font_size);
+    ui_set_text_size(font_size);
     text_button_look(label, ui_layout_text_window(label, y_fraction, &ui.window_draw_y), enabled);
 }
 
@@ -229,22 +205,34 @@ void ui_icon_button_draw(HudCell cell, float x, float y) {
     draw_hud_cell(cell, x, y);
 }
 
-void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on) {
-    if (!on) cell.y += HUD_CELL;
-    draw_hud_cell(cell, x, y);
-}
-
 // ---- composites ----
 
+Vec2 ui_settings_toggle_centre(float right_x, float y, int32_t k) {
+    return Vec2{right_x - TOGGLE_STEP * (float)k * ui_icon_size(), y};
+}
+
+// Behaviour and drawing walk the same table through the same centre, in the same order.
 void ui_settings_toggles(float right_x, float y) {
-    for (const SettingsToggle& t : settings_toggles) {
-        if (!ui_icon_hit(right_x - t.step * ui_icon_size(), y)) continue;
-        t.flip();
+    for (int32_t k = 0; k < UI_SETTINGS_TOGGLES; k++) {
+        Vec2 c = ui_settings_toggle_centre(right_x, y, k);
+        if (ui_icon_hit(c.x, c.y)) settings_toggles[k].flip();
     }
 }
 
 void ui_settings_toggles_draw(float right_x, float y) {
-    for (const SettingsToggle& t : settings_toggles) ui_toggle_icon_draw(t.cell, right_x - t.step * ui_icon_size(), y, t.is_on());
+    for (int32_t k = 0; k < UI_SETTINGS_TOGGLES; k++) {
+        Vec2 c = ui_settings_toggle_centre(right_x, y, k);
+        toggle_icon_draw(settings_toggles[k].cell, c.x, c.y, settings_toggles[k].is_on());
+    }
+}
+
+// 0.85 of the height is where the dim overlay's bottom band begins; the row's centres stand 0.6
+// icons above it and the music toggle's 0.6 icons in from the right edge.
+Vec2 ui_overlay_toggles_at() {
+    float w, h;
+    ui_window_size(&w, &h);
+    float icon = ui_icon_size();
+    return Vec2{w - 0.6f * icon, 0.85f * h - 0.6f * icon};
 }
 
 void ui_counter_badge_draw(Texture__Type* texture, float x, float y, float scale, float size, Rect source,
@@ -259,8 +247,7 @@ void ui_counter_badge_draw(Texture__Type* texture, float x, float y, float scale
     // 83.2 = 0.65 of a 128-pixel cell: the number starts just past the picture's right edge.
     float tx = x + scale * 83.2f;
     float ty = y + line_height() * 0.25f;
-    draw_text(number.c_str(), tx + 2.0f * size, ty + 2.0f * size, ui_black);
-    draw_text(number.c_str(), tx, ty, ui_white);
+    ui_text_shadowed(number.c_str(), tx, ty, 2.0f * size, ui_white);
     number.free();
 }
 

@@ -17,7 +17,7 @@ struct TrueTypeFont__Type;
 
 // Filled by the menu's start-up before the first frame; lives until shut-down.
 struct UiState {
-    TrueTypeFont__Type* font;  // "helsinki.ttf", sizes 20, 30, 35, 40, 50, 100 baked for 32..126
+    TrueTypeFont__Type* font;  // "helsinki.ttf", sizes 20, 30, 35, 40, 50, 100 baked for 32..126 and "×"
     // Running line positions, fractions of the frame's or window's height: where the last
     // stacked label went. Draw and update keep their own, and so do frame and window columns,
     // so the two passes (and a menu and an overlay) never push each other's lines down.
@@ -65,12 +65,17 @@ UiTextBox ui_layout_text_window(const char* text, float y_fraction, float* runni
 
 // ---- plain text ----
 
-// UTF-8 text (a garden's file name may hold any letter; one the font does not bake draws as
-// nothing) at the font's current size, with the pages' drop shadow `shadow` pixels down and
-// right. Nothing is drawn, and the width is 0, without a font.
+// Every text a screen draws or measures goes through these (or the buttons below): UTF-8 at the
+// font's current size, decoded by the render layer's one decoder (text_to_wide), so a text looks
+// the same on every page. A letter the font does not bake (and U+FFFD, which stands for broken
+// bytes) draws as nothing. Nothing is drawn, and every measure is 0, without a font or a text.
+void ui_set_text_size(uint32_t size);  // a page text's size (ui_text_size) on the UI font
+void ui_text_draw(const char* text, float x, float baseline, const Color& colour);
+// With a drop shadow `shadow` pixels down and right, drawn first; a shadow of 0 draws none.
 void ui_text_shadowed(const char* text, float x, float baseline, float shadow, const Color& colour,
                       const Color& shadow_colour = ui_black);
-float ui_text_width(const char* text);
+float ui_text_width(const char* text);   // the widest line
+float ui_text_height(const char* text);  // line height × lines
 
 // ---- hit rules ----
 
@@ -90,16 +95,20 @@ void ui_text_button_draw_window(const char* label, float y_fraction, uint32_t fo
 
 bool ui_icon_button(float x, float y);                         // ui_icon_hit, and plays the click
 void ui_icon_button_draw(HudCell cell, float x, float y);      // the cell below while hovered
-void ui_toggle_icon_draw(HudCell cell, float x, float y, bool on);  // the cell below while off; no hover look
 
 // ---- composites ----
 
-// The music, sound and fullscreen toggles in a row leftwards from the music icon centred on
-// (right_x, y), 1.1 icons apart. A click switches music between 0 and 0.7, sound between
-// 0 and 0.8 (back on restores the Options page's level, those two until it is used) or the window's
-// fullscreen state; they play no click. Used by the title page and the pause overlay.
+// The music, sound and fullscreen toggles: one table in ui.cpp says each one's cell, what it
+// reads and what it flips. They stand in a row leftwards from the music icon centred on
+// (right_x, y), 1.1 icons apart, k = 0 music, 1 sound, 2 fullscreen. A click switches music
+// between 0 and 0.7, sound between 0 and 0.8 (back on restores the Options page's level, those
+// two until it is used) or the window's fullscreen state; they play no click. The title page
+// puts the row in its frame's top right, the pause overlay at ui_overlay_toggles_at.
+enum { UI_SETTINGS_TOGGLES = 3 };
+Vec2 ui_settings_toggle_centre(float right_x, float y, int32_t k);
 void ui_settings_toggles(float right_x, float y);
 void ui_settings_toggles_draw(float right_x, float y);
+Vec2 ui_overlay_toggles_at();  // the pause overlay's music toggle centre: bottom right, just above the dim overlay's band
 
 // A picture (texture's source region at scale, with a soft shadow offset 2 × size) and the
 // value with thousands separators to its right, at font size truncate(15 × size).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "assets/assets.h"
 #include "render/font.h"
@@ -33,7 +34,7 @@ struct WideString {
     WideText text;
     explicit WideString(const char* bytes) : text(text_to_wide(bytes)) {}
     ~WideString() { free(text); }
-    operator const uint16_t*() const { return text; }
+    operator const uint32_t*() const { return text; }
 };
 
 using Text = RenderTest;
@@ -207,13 +208,75 @@ TEST(TextFormat, FormatAndAppendCharFollowTheStringCapacityRule) {
     t.free();
 }
 
-TEST(TextFormat, ToWideKeepsEveryByte) {
-    WideText wide = text_to_wide("A\n~\xe9");
-    ASSERT_NE(wide, nullptr);
-    const uint16_t expected[] = {'A', '\n', '~', 0xe9, 0};
-    EXPECT_EQ(memcmp(wide, expected, sizeof expected), 0);
-    free(wide);
+// The one decoder, by case: well-formed sequences of every length give their code point, and
+// each broken piece gives one U+FFFD without swallowing the byte that broke it.
+TEST(TextDecode, WellFormedGivesCodePointsAndEveryBrokenPieceOneReplacement) {
+    const uint32_t R = TEXT_REPLACEMENT;
+    struct Case {
+        const char* what;
+        const char* bytes;
+        std::vector<uint32_t> code_points;
+    };
+    const Case cases[] = {
+        {"ASCII and a line feed", "A\n~", {'A', '\n', '~'}},
+        {"two bytes: the times sign", "2\xC3\x97" "3", {'2', 0xD7, '3'}},
+        {"two bytes: lowest and highest", "\xC2\x80\xDF\xBF", {0x80, 0x7FF}},
+        {"two bytes: Cyrillic", "\xD0\x96\xD1\x8F", {0x416, 0x44F}},
+        {"three bytes: lowest", "\xE0\xA0\x80", {0x800}},
+        {"three bytes: CJK", "\xE4\xB8\xAD\xE6\x96\x87", {0x4E2D, 0x6587}},
+        {"three bytes: either side of the surrogates", "\xED\x9F\xBF\xEE\x80\x80", {0xD7FF, 0xE000}},
+        {"three bytes: U+FFFD itself", "\xEF\xBF\xBD", {0xFFFD}},
+        {"four bytes: lowest", "\xF0\x90\x80\x80", {0x10000}},
+        {"four bytes: an emoji", "\xF0\x9F\x98\x80", {0x1F600}},
+        {"four bytes: highest", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
+        {"stray continuation bytes", "a\x80\xBF" "b", {'a', R, R, 'b'}},
+        {"bytes that never start a sequence", "\xF5\xF8\xFE\xFF", {R, R, R, R}},
+        {"overlong two bytes (C0, C1)", "\xC0\xAF\xC1\xBF", {R, R, R, R}},
+        {"overlong three bytes", "\xE0\x80\xAF", {R, R, R}},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", {R, R, R, R}},
+        {"surrogates", "\xED\xA0\x80\xED\xBF\xBF", {R, R, R, R, R, R}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
+        {"a lead cut short by ASCII", "\xC3" "A\xE4\xB8\n", {R, 'A', R, '\n'}},
+        {"a lead cut short by another lead", "\xE4\xC3\x97", {R, 0xD7}},
+        {"four bytes cut short after three", "\xF0\x9F\x98" "x", {R, 'x'}},
+        {"truncated at the end: two", "ok\xC3", {'o', 'k', R}},
+        {"truncated at the end: three", "\xE4\xB8", {R}},
+        {"truncated at the end: four", "\xF0\x9F\x98", {R}},
+    };
+    for (const Case& c : cases) {
+        WideText wide = text_to_wide(c.bytes);
+        ASSERT_NE(wide, nullptr) << c.what;
+        std::vector<uint32_t> got;
+        for (const uint32_t* p = wide; *p; p++) got.push_back(*p);
+        free(wide);
+        EXPECT_EQ(got, c.code_points) << c.what;
+    }
     EXPECT_EQ(text_to_wide(nullptr), nullptr);
+}
+
+// The length bounds every read: a sequence that runs past it is cut short there, though the
+// bytes beyond would complete it.
+TEST(TextDecode, ReadsNothingPastTheLength) {
+    const char bytes[] = "\xF0\x9F\x98\x80";
+    for (size_t length = 1; length <= 4; length++) {
+        size_t at = 0;
+        uint32_t code = text_decode(bytes, length, &at);
+        EXPECT_EQ(code, length == 4 ? 0x1F600u : TEXT_REPLACEMENT) << length;
+        EXPECT_EQ(at, length) << "the whole cut-short piece is one replacement";
+    }
+}
+
+// A letter past U+FFFF has no glyph in a font (its tables are 16-bit): it measures 0 and draws
+// nothing, where a truncated lookup would find U+F600 or 'A'.
+TEST_F(Text, CodePointsPastTheBasicPlaneHaveNoGlyph) {
+    FakeFont f;
+    WideString text("a\xF0\x90\x81\x81" "b");  // U+10041, whose low 16 bits are 'A'
+    f.font.glyph_table.insert(GlyphKey{10, 0x0041}, Glyph{1, -12, 18, 14, 20, 0, 0, 18, 14});
+    EXPECT_EQ(text_width(&f.font, text, -1), 40.0f);
+    text_draw(&f.font, 0, 50, text, &white, false);
+    std::vector<std::pair<float, float>> corners = quad_corners();
+    ASSERT_EQ(corners.size(), 3u);
+    EXPECT_EQ(corners[2].first, corners[0].first + 20);
 }
 
 }  // namespace
