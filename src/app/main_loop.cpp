@@ -1,26 +1,25 @@
 // The main loop: one pass drains the events, runs as many fixed 1/60 s steps as the elapsed
-// real time allows, draws and presents one frame. Without vertical sync (virtual displays,
-// some drivers) the pass sleeps to the display's refresh rate instead of spinning a core.
+// real time allows, draws and presents one frame; the active screen is reached through the
+// screen table. Without vertical sync (virtual displays, some drivers) the pass sleeps to the
+// display's refresh rate instead of spinning a core.
 #include <SDL.h>
 
 #include <ctime>
 
 #include "app/app.h"
 #include "app/frame_stats.h"
+#include "app/screen_table.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "platform/settings.h"
 #include "app/main_loop.h"
 #include "platform/window_state.h"
-#include "assets/assets.h"
 #include "render/frame.h"
 #include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
 #include "screens/prompts.h"
-#include "screens/replay_view.h"
-#include "screens/run_summary.h"
 
 struct LoopState {
     float accumulator;      // real seconds not yet consumed by steps
@@ -83,15 +82,8 @@ void apply_requested_screen() {
     if (requested_screen == active_screen) return;
     ScreenId from = active_screen;
     active_screen = requested_screen;
-    if (active_screen == ScreenMenu) {
-        game_speed_reset();
-        play_music_looping(load_music("menu.ogg", nullptr, nullptr));
-    } else if (active_screen == ScreenGame) {
-        // Back from a replay or a summary to a game that had ended: its silence, not a new piece.
-        if (game_screen.game_over && from != ScreenMenu) stop_music();
-        else play_music_looping(load_music("garden.ogg", nullptr, nullptr));
-    }
-    // The viewer starts the replay's own music; the summary keeps whatever plays.
+    const ScreenRow& row = screen_row(active_screen);
+    if (row.enter) row.enter(from);
 }
 
 static void run_step(float dt) {
@@ -101,14 +93,9 @@ static void run_step(float dt) {
     apply_requested_screen();
     cursor_reset();
     ui_size_update();  // a resize or the Options page may change the size that fits
-    // Menus, overlays and replay pages are pages of controls; the field in play has the pointer.
-    bool page = active_screen != ScreenGame || game_screen.paused || game_screen.game_over;
-    if (active_screen == ScreenMenu && menu.page == MENU_GARDENS) page = false;  // the chooser walks its grid itself
-    focus_begin_step(page, dt);
-    if (active_screen == ScreenMenu) menu_update(dt);
-    else if (active_screen == ScreenGame) game_update(dt);
-    else if (active_screen == ScreenReplay) replay_view_update(dt);
-    else run_summary_update(dt);
+    const ScreenRow& row = screen_row(active_screen);
+    focus_begin_step(row.is_page(), dt);
+    row.update(dt);
     focus_end_step();
     input_end_step();
     App.step_count++;
@@ -159,13 +146,12 @@ void frame_gate_input(FrameGate* gate, bool events) {
     }
 }
 
-bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden) {
-    if (screen != ScreenMenu || vsync) return true;
+bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t digest, bool hidden) {
+    if (!screen_row(screen).idle_digest || vsync) return true;
     // Coming back from the game, the window still shows a game frame whatever the digest says.
     bool settling = !gate->drawn_settled && gate->passes_undrawn >= MAX_UNDRAWN_PASSES;
-    bool needed = gate->redraw || gate->drawn_screen != ScreenMenu || menu_digest != gate->drawn_digest ||
-                  settling || hidden;
-    gate->drawn_digest = menu_digest;
+    bool needed = gate->redraw || gate->drawn_screen != screen || digest != gate->drawn_digest || settling || hidden;
+    gate->drawn_digest = digest;
     return needed;
 }
 
@@ -177,7 +163,7 @@ void frame_gate_drawn(FrameGate* gate, ScreenId screen) {
 }
 
 bool frame_gate_idle(const FrameGate* gate, ScreenId screen, bool drew) {
-    return screen == ScreenMenu && !drew && gate->drawn_settled;
+    return screen_row(screen).idle_digest && !drew && gate->drawn_settled;
 }
 
 uint64_t pacer_wait(Pacer* pacer, uint64_t now, uint64_t period) {
@@ -244,7 +230,8 @@ uint32_t run_frame() {
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
     bool vsync = loop_swap_interval() != 0;
-    bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? loop_menu_digest() : 0, hidden);
+    const ScreenRow& row = screen_row(active_screen);
+    bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, row.idle_digest ? row.idle_digest() : 0, hidden);
     if (drew) {
         draw_frame();
         SDL_GL_SwapWindow(App.window);

@@ -36,11 +36,11 @@ struct Pacer {
 
 // Once a pass, after the events are drained: whether any came.
 void frame_gate_input(FrameGate* gate, bool events);
-// True when this pass must draw: always with vsync or off the menu; on the menu when its
-// digest changed, the window was exposed, the last frame was another screen's, the window is
-// still hidden, or 30 passes went undrawn while the last frame drawn was not yet settled (it
-// came within 30 passes of an event).
-bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden);
+// True when this pass must draw: always with vsync or on a screen without an idle digest (all
+// but the menu: see app/screen_table.h); on the menu when its digest changed, the window was
+// exposed, the last frame was another screen's, the window is still hidden, or 30 passes went
+// undrawn while the last frame drawn was not yet settled (it came within 30 passes of an event).
+bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t digest, bool hidden);
 void frame_gate_drawn(FrameGate* gate, ScreenId screen);
 // True when the pass that just ran left a settled menu undrawn: nothing will change on screen
 // until an event comes or the menu's digest moves, so the loop may wait for an event.

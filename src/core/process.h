@@ -44,7 +44,8 @@ struct InStep {
 // ---- top-level screens ----
 
 // ScreenReplay: a recorded run watched again; ScreenSummary: a run's charts.
-enum ScreenId : int32_t { ScreenMenu = 0, ScreenGame = 1, ScreenReplay = 2, ScreenSummary = 3 };
+// ScreenCount: how many there are (the app layer keeps a table with one row for each).
+enum ScreenId : int32_t { ScreenMenu = 0, ScreenGame = 1, ScreenReplay = 2, ScreenSummary = 3, ScreenCount = 4 };
 
 extern ScreenId active_screen;     // whose update and drawing run
 extern ScreenId requested_screen;  // written by screens; applied at the start of the next step
