@@ -41,10 +41,10 @@ static void draw_active_screen() {
 void app_configure() {
     App.title = "VELDERWICK";
     App.short_name = "VELW";
-    App.window_width = 1280;
-    App.window_height = 720;
-    App.min_window_width = 1280;
-    App.min_window_height = 720;
+    App.window_width = WINDOW_WIDTH;
+    App.window_height = WINDOW_HEIGHT;
+    App.min_window_width = WINDOW_WIDTH;
+    App.min_window_height = WINDOW_HEIGHT;
 }
 
 void startup() {

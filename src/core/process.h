@@ -10,6 +10,10 @@
 
 // ---- application record (lives for the whole process) ----
 
+// The window's size when nothing saved says otherwise, and the smallest it may be made: the
+// game's own size.
+constexpr int32_t WINDOW_WIDTH = 1280, WINDOW_HEIGHT = 720;
+
 struct AppState {
     const char* title;       // window title
     const char* short_name;  // nothing reads it; kept for the record's shape
