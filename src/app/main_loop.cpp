@@ -1,7 +1,7 @@
-// The main loop: one pass drains the events, runs as many fixed 1/60 s steps as the elapsed
-// real time allows, draws and presents one frame; the active screen is reached through the
-// screen table. Without vertical sync (virtual displays, some drivers) the pass sleeps to the
-// display's refresh rate instead of spinning a core.
+// The main loop: one pass drains the events, runs as many fixed steps (STEP_SECONDS each) as the
+// elapsed real time allows, draws and presents one frame; the active screen is reached through
+// the screen table. Without vertical sync (virtual displays, some drivers) the pass sleeps to
+// the display's refresh rate instead of spinning a core.
 #include <SDL.h>
 
 #include <ctime>
@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/frame_stats.h"
 #include "app/screen_table.h"
+#include "core/step.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
@@ -208,7 +209,6 @@ static void pace_pass(bool idle) {
 }
 
 uint32_t run_frame() {
-    float dt = 1.0f / App.tick_rate;
     if (loop.frequency == 0) {
         loop.frequency = SDL_GetPerformanceFrequency();
         loop.last_counter = SDL_GetPerformanceCounter();
@@ -226,7 +226,7 @@ uint32_t run_frame() {
     }
     frame_gate_input(&loop.gate, events);
 
-    uint32_t steps = run_due_steps(&loop.accumulator, dt, run_step);
+    uint32_t steps = run_due_steps(&loop.accumulator, STEP_SECONDS, run_step);
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
     bool vsync = loop_swap_interval() != 0;

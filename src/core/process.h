@@ -19,7 +19,6 @@ struct AppState {
     const char* short_name;  // nothing reads it; kept for the record's shape
     int32_t window_width, window_height;          // initial client size
     int32_t min_window_width, min_window_height;  // the window never shrinks below this
-    float tick_rate;                              // fixed update steps per second
     SDL_Window* window;
     bool running;            // the main loop runs while set
     char* base_path;         // executable's folder with a trailing separator (SDL_free at exit)
