@@ -385,8 +385,9 @@ void BM_LateBattle(benchmark::State& state) {
         restore_run();
         game_screen.speed = (int32_t)state.range(0);
         SDL_WarpMouseInWindow(App.window, 1270, 710);  // outside the field and the shop
-        // The loop owes the steps of all the time since its last pass (the play to the wave, the
-        // last scene): they run paused, so the battle starts where it was kept.
+        // The loop owes the steps of the time since its last pass (the play to the wave, the last
+        // scene), up to its bound after a stall: they run paused, so the battle starts where it
+        // was kept.
         game_screen.paused = true;
         for (int i = 0; i < 3; i++) run_frame();
         for (int i = 0; i < 10; i++) battle_pass(&figures);  // the screen's music and first frames

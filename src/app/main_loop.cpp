@@ -1,9 +1,10 @@
 // The main loop: one pass drains the events, runs as many fixed steps (STEP_SECONDS each) as the
-// elapsed real time allows, draws and presents one frame; the active screen is reached through
-// the screen table. Without vertical sync (virtual displays, some drivers) the pass sleeps to
-// the display's refresh rate instead of spinning a core.
+// elapsed real time allows (up to a bound after a stall), draws and presents one frame; the
+// active screen is reached through the screen table. Without vertical sync (virtual displays,
+// some drivers) the pass sleeps to the display's refresh rate instead of spinning a core.
 #include <SDL.h>
 
+#include <cassert>
 #include <ctime>
 
 #include "app/app.h"
@@ -24,14 +25,28 @@
 
 struct LoopState {
     float accumulator;      // real seconds not yet consumed by steps
-    uint64_t frequency;     // performance-counter ticks per second; 0 before the first pass
-    uint64_t last_counter;  // counter at the end of the previous pass
+    LoopClockFn clock;      // the counter the loop reads; null: SDL's performance counter
+    uint64_t frequency;     // its counts a second; 0 before the first pass on SDL's
+    uint64_t last_counter;  // counter at the start of the previous pass
     FrameGate gate;         // whether a pass draws (no vsync only)
     Pacer pacer;            // when the next pass may start (no vsync only)
     SDL_GLContext interval_context;  // the context swap_interval was read for
     int swap_interval;      // its swap interval: set once at start-up, so read once per context
 };
 static LoopState loop;
+
+// ---- the clock ----
+
+static uint64_t loop_now() { return loop.clock ? loop.clock() : SDL_GetPerformanceCounter(); }
+
+void loop_set_clock(LoopClockFn now, uint64_t frequency) {
+    assert(!now || frequency > 0);
+    loop.clock = now;
+    loop.frequency = now ? frequency : 0;  // SDL's is read again by the next pass
+    loop.last_counter = now ? now() : 0;
+    loop.accumulator = 0.0f;
+    loop.pacer = Pacer{};  // its deadline was in the other clock's counts
+}
 
 // The key the player bound to the action, by its place on the keyboard or by what it types:
 // an event made by hand (a test, an input tool) may carry only one of the two.
@@ -200,7 +215,7 @@ static void pace_pass(bool idle) {
         SDL_WaitEventTimeout(nullptr, IDLE_WAIT_REFRESHES * 1000 / hz);
         return;
     }
-    uint64_t wait = pacer_wait(&loop.pacer, SDL_GetPerformanceCounter(), loop.frequency / (uint64_t)hz);
+    uint64_t wait = pacer_wait(&loop.pacer, loop_now(), loop.frequency / (uint64_t)hz);
     if (wait > 0) {
         uint64_t wait_ns = wait * 1000000000ull / loop.frequency;
         timespec ts = {(time_t)(wait_ns / 1000000000ull), (long)(wait_ns % 1000000000ull)};
@@ -211,9 +226,11 @@ static void pace_pass(bool idle) {
 uint32_t run_frame() {
     if (loop.frequency == 0) {
         loop.frequency = SDL_GetPerformanceFrequency();
-        loop.last_counter = SDL_GetPerformanceCounter();
+        loop.last_counter = loop_now();
     }
-    uint64_t pass_start = SDL_GetPerformanceCounter();
+    uint64_t pass_start = loop_now();
+    loop.accumulator += (float)(pass_start - loop.last_counter) / (float)loop.frequency;
+    loop.last_counter = pass_start;
     uint32_t window_flags = SDL_GetWindowFlags(App.window);
     App.fullscreen = (window_flags & SDL_WINDOW_FULLSCREEN) != 0;
     if (!(window_flags & SDL_WINDOW_HIDDEN)) app_trim_startup_heap();  // off the way to the first frame
@@ -226,6 +243,11 @@ uint32_t run_frame() {
     }
     frame_gate_input(&loop.gate, events);
 
+    // A long stall pauses a running game before the ticks that are left run (paused, one step
+    // each); any stall past the bound loses its overdue ticks.
+    if (loop.accumulator >= (float)PAUSING_STALL_TICKS * STEP_SECONDS) game_focus_lost();
+    const float most = (float)MAX_CATCH_UP_TICKS * STEP_SECONDS;
+    if (loop.accumulator > most) loop.accumulator = most;
     uint32_t steps = run_due_steps(&loop.accumulator, STEP_SECONDS, run_step);
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
@@ -239,13 +261,9 @@ uint32_t run_frame() {
     } else {
         loop.gate.passes_undrawn++;
     }
-    uint64_t presented = SDL_GetPerformanceCounter();
+    uint64_t presented = loop_now();
     frame_stats_pass(&frame_stats, presented, loop.frequency, steps, drew, presented - pass_start);
     pace_pass(frame_gate_idle(&loop.gate, active_screen, drew));
-
-    uint64_t now = SDL_GetPerformanceCounter();
-    loop.accumulator += (float)(now - loop.last_counter) / (float)loop.frequency;
-    loop.last_counter = now;
 
     if (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(App.window);
     return steps;
