@@ -33,6 +33,7 @@
 #include "anim/anim.h"
 #include "assets/assets.h"
 #include "core/random.h"
+#include "core/step.h"
 #include "game/entity.h"
 #include "game/entity_routines.h"
 #include "game/level.h"
@@ -207,7 +208,7 @@ void run_steps(benchmark::State& state, SceneFn scene, bool full_walk) {
         restore_field(snapshot);
         sweep_caches();
         state.ResumeTiming();
-        entity_step_all(1.0f / 60.0f);
+        entity_step_all(STEP_SECONDS);
         benchmark::ClobberMemory();
     }
     state.counters["entities"] = (double)snapshot.size();

@@ -14,8 +14,9 @@
 //       4096 particles and 4096 splats kept topped up; the same main-loop pass
 //   (d) the same battle at fast-forward's fastest top speed, 5x: five steps and one draw a pass
 // Each scene reports frames a second and the real time a pass works before its pacing sleep
-// (mean and worst) beside its processor time: a pass that falls behind runs the steps it owes,
-// so a slow battle frame shows as more steps a frame and fewer frames a second.
+// (mean and worst) beside its processor time: a pass that falls behind runs the steps it owes (up
+// to the loop's bound after a stall), so a slow battle frame shows as more steps a frame and fewer
+// frames a second.
 // Start-up and memory are measured in child processes (a fresh process each, as a player
 // starts it): the bare program, and the game's own start-up up to its first visible frame,
 // then its resident memory on the title page and in a game. The idle menu too: the game left

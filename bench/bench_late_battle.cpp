@@ -49,6 +49,7 @@
 #include "core/byte_stream.h"
 #include "core/process.h"
 #include "core/random.h"
+#include "core/step.h"
 #include "game/entity.h"
 #include "game/level.h"
 #include "game/run_state.h"
@@ -66,12 +67,11 @@
 
 namespace {
 
-const float DT = 1.0f / 60.0f;
 const int HZ = 60;
 const int32_t TARGET_WAVE = 30;
 const int32_t TOP_UP = 200000;  // money at the start of each garden phase, if the player has less
 // Bounds the play: a script that cannot hold out loses long before this many steps.
-const uint64_t PLAY_STEP_LIMIT = 60ull * 60 * 60 * 4;
+const uint64_t PLAY_STEP_LIMIT = (uint64_t)STEPS_PER_SECOND * 60 * 60 * 4;
 const double FILL_SECONDS_MAX = 10.0;
 // Bumped when the play above changes (seeds, top-up), so an old kept run is not taken for it.
 const int PLAY_SCRIPT = 2;
@@ -259,13 +259,13 @@ bool play_to_wave() {
         else if (game.phase == PHASE_GARDEN && s % DEFENCE_EVERY == 0) add_defence();
         player.script_step();
         input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
-        game_update(DT);
+        game_update(STEP_SECONDS);
         input_end_step();
         App.step_count++;
         if (game.wave_number >= TARGET_WAVE && game.phase == PHASE_BATTLE) break;
     }
     bench.play.play_cpu_s = bench_process_cpu_seconds() - start;
-    bench.play.minutes = (double)s / 3600.0;
+    bench.play.minutes = (double)s / (60.0 * STEPS_PER_SECOND);
     return game.wave_number >= TARGET_WAVE && game.phase == PHASE_BATTLE && !game_screen.game_over;
 }
 
@@ -385,8 +385,9 @@ void BM_LateBattle(benchmark::State& state) {
         restore_run();
         game_screen.speed = (int32_t)state.range(0);
         SDL_WarpMouseInWindow(App.window, 1270, 710);  // outside the field and the shop
-        // The loop owes the steps of all the time since its last pass (the play to the wave, the
-        // last scene): they run paused, so the battle starts where it was kept.
+        // The loop owes the steps of the time since its last pass (the play to the wave, the last
+        // scene), up to its bound after a stall: they run paused, so the battle starts where it
+        // was kept.
         game_screen.paused = true;
         for (int i = 0; i < 3; i++) run_frame();
         for (int i = 0; i < 10; i++) battle_pass(&figures);  // the screen's music and first frames

@@ -34,6 +34,7 @@
 #include "app/app.h"
 #include "app/main_loop.h"
 #include "core/process.h"
+#include "core/step.h"
 #include "game/gardens.h"
 #include "game/level.h"
 #include "render/draw.h"
@@ -266,7 +267,7 @@ int main(int argc, char** argv) {
 
     // A second of the battle in fixed steps, so every run freezes the same moment.
     heavy_battle_build(4096, 4096);
-    for (int i = 0; i < 60; i++) game_update(1.0f / 60.0f);
+    for (int i = 0; i < STEPS_PER_SECOND; i++) game_update(STEP_SECONDS);
     report_scene(out, "heavy battle", frames);
     fflush(out);
 

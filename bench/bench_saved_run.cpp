@@ -42,6 +42,7 @@
 #include "app/main_loop.h"
 #include "core/byte_stream.h"
 #include "core/process.h"
+#include "core/step.h"
 #include "game/entity.h"
 #include "platform/kept_file.h"
 #include "screens/game_screen.h"
@@ -51,7 +52,6 @@
 
 namespace {
 
-const float DT = 1.0f / 60.0f;
 const int SETTLE_STEPS = 30;
 
 struct Load {
@@ -116,9 +116,9 @@ void trim_effects(const Load& load) {
 void settle_battle(const Load& load) {
     heavy_battle_build(load.particles, load.splats);
     for (int i = 0; i < SETTLE_STEPS; i++) {
-        entity_step_all(DT);
-        particles_update(DT);
-        decals_update(DT);
+        entity_step_all(STEP_SECONDS);
+        particles_update(STEP_SECONDS);
+        decals_update(STEP_SECONDS);
         heavy_battle_top_up(load.particles, load.splats);
     }
     trim_effects(load);
@@ -179,7 +179,7 @@ void BM_EntityStep(benchmark::State& state) {
         state.PauseTiming();
         restore(bytes);
         state.ResumeTiming();
-        entity_step_all(DT);
+        entity_step_all(STEP_SECONDS);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "assets/assets.h"
 #include "assets/pack.h"
 #include "app/frame_stats.h"
+#include "app/screen_table.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/kept_file.h"
@@ -23,8 +24,6 @@
 #include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
-#include "screens/replay_view.h"
-#include "screens/run_summary.h"
 
 SDL_GLContext gl_context;
 // Both well above anything a load or a frame asks for: see startup().
@@ -35,23 +34,17 @@ static bool startup_heap_kept;  // set by startup, cleared by app_trim_startup_h
 
 // The frame's call into the screens, which sit above the renderer.
 static void draw_active_screen() {
-    switch (active_screen) {
-    case ScreenMenu: menu_draw(); break;
-    case ScreenGame: game_draw(); break;
-    case ScreenReplay: replay_view_draw(); break;
-    case ScreenSummary: run_summary_draw(); break;
-    default: break;
-    }
+    screen_row(active_screen).draw();
     focus_draw();  // over the page, under the cursor
 }
 
 void app_configure() {
     App.title = "VELDERWICK";
     App.short_name = "VELW";
-    App.window_width = 1280;
-    App.window_height = 720;
-    App.min_window_width = 1280;
-    App.min_window_height = 720;
+    App.window_width = WINDOW_WIDTH;
+    App.window_height = WINDOW_HEIGHT;
+    App.min_window_width = WINDOW_WIDTH;
+    App.min_window_height = WINDOW_HEIGHT;
 }
 
 void startup() {

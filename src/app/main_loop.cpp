@@ -1,37 +1,52 @@
-// The main loop: one pass drains the events, runs as many fixed 1/60 s steps as the elapsed
-// real time allows, draws and presents one frame. Without vertical sync (virtual displays,
+// The main loop: one pass drains the events, runs as many fixed steps (STEP_SECONDS each) as the
+// elapsed real time allows (up to a bound after a stall), draws and presents one frame; the
+// active screen is reached through the screen table. Without vertical sync (virtual displays,
 // some drivers) the pass sleeps to the display's refresh rate instead of spinning a core.
 #include <SDL.h>
 
+#include <cassert>
 #include <ctime>
 
 #include "app/app.h"
 #include "app/frame_stats.h"
+#include "app/screen_table.h"
+#include "core/step.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "platform/settings.h"
 #include "app/main_loop.h"
 #include "platform/window_state.h"
-#include "assets/assets.h"
 #include "render/frame.h"
 #include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"
 #include "screens/prompts.h"
-#include "screens/replay_view.h"
-#include "screens/run_summary.h"
 
 struct LoopState {
     float accumulator;      // real seconds not yet consumed by steps
-    uint64_t frequency;     // performance-counter ticks per second; 0 before the first pass
-    uint64_t last_counter;  // counter at the end of the previous pass
+    LoopClockFn clock;      // the counter the loop reads; null: SDL's performance counter
+    uint64_t frequency;     // its counts a second; 0 before the first pass on SDL's
+    uint64_t last_counter;  // counter at the start of the previous pass
     FrameGate gate;         // whether a pass draws (no vsync only)
     Pacer pacer;            // when the next pass may start (no vsync only)
     SDL_GLContext interval_context;  // the context swap_interval was read for
     int swap_interval;      // its swap interval: set once at start-up, so read once per context
 };
 static LoopState loop;
+
+// ---- the clock ----
+
+static uint64_t loop_now() { return loop.clock ? loop.clock() : SDL_GetPerformanceCounter(); }
+
+void loop_set_clock(LoopClockFn now, uint64_t frequency) {
+    assert(!now || frequency > 0);
+    loop.clock = now;
+    loop.frequency = now ? frequency : 0;  // SDL's is read again by the next pass
+    loop.last_counter = now ? now() : 0;
+    loop.accumulator = 0.0f;
+    loop.pacer = Pacer{};  // its deadline was in the other clock's counts
+}
 
 // The key the player bound to the action, by its place on the keyboard or by what it types:
 // an event made by hand (a test, an input tool) may carry only one of the two.
@@ -83,15 +98,8 @@ void apply_requested_screen() {
     if (requested_screen == active_screen) return;
     ScreenId from = active_screen;
     active_screen = requested_screen;
-    if (active_screen == ScreenMenu) {
-        game_speed_reset();
-        play_music_looping(load_music("menu.ogg", nullptr, nullptr));
-    } else if (active_screen == ScreenGame) {
-        // Back from a replay or a summary to a game that had ended: its silence, not a new piece.
-        if (game_screen.game_over && from != ScreenMenu) stop_music();
-        else play_music_looping(load_music("garden.ogg", nullptr, nullptr));
-    }
-    // The viewer starts the replay's own music; the summary keeps whatever plays.
+    const ScreenRow& row = screen_row(active_screen);
+    if (row.enter) row.enter(from);
 }
 
 static void run_step(float dt) {
@@ -101,14 +109,9 @@ static void run_step(float dt) {
     apply_requested_screen();
     cursor_reset();
     ui_size_update();  // a resize or the Options page may change the size that fits
-    // Menus, overlays and replay pages are pages of controls; the field in play has the pointer.
-    bool page = active_screen != ScreenGame || game_screen.paused || game_screen.game_over;
-    if (active_screen == ScreenMenu && menu.page == MENU_GARDENS) page = false;  // the chooser walks its grid itself
-    focus_begin_step(page, dt);
-    if (active_screen == ScreenMenu) menu_update(dt);
-    else if (active_screen == ScreenGame) game_update(dt);
-    else if (active_screen == ScreenReplay) replay_view_update(dt);
-    else run_summary_update(dt);
+    const ScreenRow& row = screen_row(active_screen);
+    focus_begin_step(row.is_page(), dt);
+    row.update(dt);
     focus_end_step();
     input_end_step();
     App.step_count++;
@@ -161,13 +164,12 @@ void frame_gate_input(FrameGate* gate, bool events) {
     }
 }
 
-bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t menu_digest, bool hidden) {
-    if (screen != ScreenMenu || vsync) return true;
+bool frame_gate_needed(FrameGate* gate, ScreenId screen, bool vsync, uint64_t digest, bool hidden) {
+    if (!screen_row(screen).idle_digest || vsync) return true;
     // Coming back from the game, the window still shows a game frame whatever the digest says.
     bool settling = !gate->drawn_settled && gate->passes_undrawn >= MAX_UNDRAWN_PASSES;
-    bool needed = gate->redraw || gate->drawn_screen != ScreenMenu || menu_digest != gate->drawn_digest ||
-                  settling || hidden;
-    gate->drawn_digest = menu_digest;
+    bool needed = gate->redraw || gate->drawn_screen != screen || digest != gate->drawn_digest || settling || hidden;
+    gate->drawn_digest = digest;
     return needed;
 }
 
@@ -179,7 +181,7 @@ void frame_gate_drawn(FrameGate* gate, ScreenId screen) {
 }
 
 bool frame_gate_idle(const FrameGate* gate, ScreenId screen, bool drew) {
-    return screen == ScreenMenu && !drew && gate->drawn_settled;
+    return screen_row(screen).idle_digest && !drew && gate->drawn_settled;
 }
 
 uint64_t pacer_wait(Pacer* pacer, uint64_t now, uint64_t period) {
@@ -215,7 +217,7 @@ static void pace_pass(bool idle) {
         SDL_WaitEventTimeout(nullptr, IDLE_WAIT_REFRESHES * 1000 / hz);
         return;
     }
-    uint64_t wait = pacer_wait(&loop.pacer, SDL_GetPerformanceCounter(), loop.frequency / (uint64_t)hz);
+    uint64_t wait = pacer_wait(&loop.pacer, loop_now(), loop.frequency / (uint64_t)hz);
     if (wait > 0) {
         uint64_t wait_ns = wait * 1000000000ull / loop.frequency;
         timespec ts = {(time_t)(wait_ns / 1000000000ull), (long)(wait_ns % 1000000000ull)};
@@ -224,12 +226,13 @@ static void pace_pass(bool idle) {
 }
 
 uint32_t run_frame() {
-    float dt = 1.0f / App.tick_rate;
     if (loop.frequency == 0) {
         loop.frequency = SDL_GetPerformanceFrequency();
-        loop.last_counter = SDL_GetPerformanceCounter();
+        loop.last_counter = loop_now();
     }
-    uint64_t pass_start = SDL_GetPerformanceCounter();
+    uint64_t pass_start = loop_now();
+    loop.accumulator += (float)(pass_start - loop.last_counter) / (float)loop.frequency;
+    loop.last_counter = pass_start;
     uint32_t window_flags = SDL_GetWindowFlags(App.window);
     App.fullscreen = (window_flags & SDL_WINDOW_FULLSCREEN) != 0;
     if (!(window_flags & SDL_WINDOW_HIDDEN)) app_trim_startup_heap();  // off the way to the first frame
@@ -242,11 +245,17 @@ uint32_t run_frame() {
     }
     frame_gate_input(&loop.gate, events);
 
-    uint32_t steps = run_due_steps(&loop.accumulator, dt, run_step);
+    // A long stall pauses a running game before the ticks that are left run (paused, one step
+    // each); any stall past the bound loses its overdue ticks.
+    if (loop.accumulator >= (float)PAUSING_STALL_TICKS * STEP_SECONDS) game_focus_lost();
+    const float most = (float)MAX_CATCH_UP_TICKS * STEP_SECONDS;
+    if (loop.accumulator > most) loop.accumulator = most;
+    uint32_t steps = run_due_steps(&loop.accumulator, STEP_SECONDS, run_step);
 
     bool hidden = (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) != 0;
     bool vsync = loop_swap_interval() != 0;
-    bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, active_screen == ScreenMenu ? loop_menu_digest() : 0, hidden);
+    const ScreenRow& row = screen_row(active_screen);
+    bool drew = frame_gate_needed(&loop.gate, active_screen, vsync, row.idle_digest ? row.idle_digest() : 0, hidden);
     if (drew) {
         draw_frame();
         SDL_GL_SwapWindow(App.window);
@@ -254,13 +263,9 @@ uint32_t run_frame() {
     } else {
         loop.gate.passes_undrawn++;
     }
-    uint64_t presented = SDL_GetPerformanceCounter();
+    uint64_t presented = loop_now();
     frame_stats_pass(&frame_stats, presented, loop.frequency, steps, drew, presented - pass_start);
     pace_pass(frame_gate_idle(&loop.gate, active_screen, drew));
-
-    uint64_t now = SDL_GetPerformanceCounter();
-    loop.accumulator += (float)(now - loop.last_counter) / (float)loop.frequency;
-    loop.last_counter = now;
 
     if (SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(App.window);
     return steps;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 AppState App = {
-    "Template Game", "template", 1280, 720, 1280, 720, 60.0f, nullptr, false, nullptr,
+    "Template Game", "template", WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, false, nullptr,
     0, 0, 0, 0, false, false, 0, 0, 0,
 };
 ScreenId active_screen;

@@ -10,12 +10,15 @@
 
 // ---- application record (lives for the whole process) ----
 
+// The window's size when nothing saved says otherwise, and the smallest it may be made: the
+// game's own size.
+constexpr int32_t WINDOW_WIDTH = 1280, WINDOW_HEIGHT = 720;
+
 struct AppState {
     const char* title;       // window title
     const char* short_name;  // nothing reads it; kept for the record's shape
     int32_t window_width, window_height;          // initial client size
     int32_t min_window_width, min_window_height;  // the window never shrinks below this
-    float tick_rate;                              // fixed update steps per second
     SDL_Window* window;
     bool running;            // the main loop runs while set
     char* base_path;         // executable's folder with a trailing separator (SDL_free at exit)
@@ -35,7 +38,8 @@ extern AppState App;
 // ---- top-level screens ----
 
 // ScreenReplay: a recorded run watched again; ScreenSummary: a run's charts.
-enum ScreenId : int32_t { ScreenMenu = 0, ScreenGame = 1, ScreenReplay = 2, ScreenSummary = 3 };
+// ScreenCount: how many there are (the app layer keeps a table with one row for each).
+enum ScreenId : int32_t { ScreenMenu = 0, ScreenGame = 1, ScreenReplay = 2, ScreenSummary = 3, ScreenCount = 4 };
 
 extern ScreenId active_screen;     // whose update and drawing run
 extern ScreenId requested_screen;  // written by screens; applied at the start of the next step

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/step.h"
+
 // ---- tuning ----
 
 const PadTuning pad_tuning = {
@@ -121,8 +123,8 @@ bool pad_repeat(PadButton b) {
         return true;
     }
     if (!pad_down(b)) return false;
-    // One step of 1/60 s per call: the timers run on the fixed step, as the game does.
-    Pad.repeat_timers[b] -= 1.0f / 60.0f;
+    // One step per call: the timers run on the fixed step, as the game does.
+    Pad.repeat_timers[b] -= STEP_SECONDS;
     if (Pad.repeat_timers[b] > 0.0f) return false;
     Pad.repeat_timers[b] += pad_tuning.repeat_interval;
     return true;

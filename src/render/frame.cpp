@@ -1,5 +1,6 @@
 // Frame composition. There is no virtual resolution here: one unit is one window pixel,
-// origin top-left, y down. Screens that lay out for 1280 × 720 compute their own fit scale.
+// origin top-left, y down. Screens that lay out on the page (PAGE_WIDTH × PAGE_HEIGHT) compute
+// their own fit scale.
 #include "render/frame.h"
 
 #include <GL/glew.h>
@@ -27,8 +28,8 @@ float ui_scale = 2.0f;
 float ui_size = 1.0f;
 const float ui_size_steps[UI_SIZE_STEPS] = {1.0f, 1.25f, 1.5f, 2.0f};
 
-// The page every menu is laid out on, and the interface scale of the game's own size.
-static const float PAGE_WIDTH = 1280.0f, PAGE_HEIGHT = 720.0f, UI_SCALE_BASE = 2.0f;
+// The interface scale of the game's own size.
+static const float UI_SCALE_BASE = 2.0f;
 
 void cursor_reset() { cursor = CursorState{}; }
 

@@ -30,6 +30,9 @@ extern CursorState cursor;
 // so a size fits a window when the page fitted into it is at least that many times larger:
 // at 1280 × 720 only the game's own size fits, 125 % needs 1600 × 900, 150 % 1920 × 1080,
 // 200 % 2560 × 1440. A size that does not fit gives way to the largest chosen size that does.
+// The page the menus and overlays are laid out on, in page units: the screens fit it into the
+// window (letterboxed), and its pictures (the title page's backdrop) are drawn at its size.
+constexpr float PAGE_WIDTH = 1280.0f, PAGE_HEIGHT = 720.0f;
 enum { UI_SIZE_STEPS = 4 };
 extern const float ui_size_steps[UI_SIZE_STEPS];  // 1, 1.25, 1.5, 2: the sizes a player may ask for
 extern float ui_size;   // the factor in use: 1 (automatic, today's look) up to 2; set by ui_size_update

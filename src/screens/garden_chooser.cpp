@@ -112,7 +112,7 @@ ChooserCard garden_chooser_card(int32_t index) {
     ChooserCard card = {};
     float s = menu_frame.scale;
     int32_t row = index / CHOOSER_COLUMNS, column = index % CHOOSER_COLUMNS;
-    float left = (1280.0f - (float)CHOOSER_COLUMNS * CARD_W - (CHOOSER_COLUMNS - 1) * CARD_GAP) / 2.0f;
+    float left = (PAGE_WIDTH - (float)CHOOSER_COLUMNS * CARD_W - (CHOOSER_COLUMNS - 1) * CARD_GAP) / 2.0f;
     float x = left + column * (CARD_W + CARD_GAP);
     float y = GRID_TOP + (row - garden_chooser.first_row) * (CARD_H + CARD_GAP);
     card.box = Rect{menu_frame.x + x * s, menu_frame.y + y * s, CARD_W * s, CARD_H * s};

@@ -40,8 +40,6 @@
 
 // ---- constants ----
 
-static constexpr float PAGE_WIDTH = 1280.0f;
-static constexpr float PAGE_HEIGHT = 720.0f;
 static constexpr float INTRO_SPEED = 2.0f;  // progress per second: half a second of pause, half of slide
 static const char* const UI_FONT_NAME = "helsinki.ttf";
 static const uint32_t UI_FONT_SIZES[] = {20, 30, 35, 40, 50, 100};

@@ -13,6 +13,7 @@
 #include "platform/state_folder.h"
 #include "render/draw.h"
 #include "render/font.h"
+#include "render/frame.h"
 #include "render/text.h"
 #include "screens/run_summary.h"
 
@@ -67,7 +68,7 @@ static float page_x(float x) { return menu_frame.x + x * menu_frame.scale; }
 static float page_y(float y) { return menu_frame.y + y * menu_frame.scale; }
 
 int32_t replays_page_visible_rows() {
-    int32_t n = (int32_t)((720.0f - LIST_BOTTOM_MARGIN - LIST_TOP) / ROW_HEIGHT);
+    int32_t n = (int32_t)((PAGE_HEIGHT - LIST_BOTTOM_MARGIN - LIST_TOP) / ROW_HEIGHT);
     return n > 1 ? n : 1;
 }
 

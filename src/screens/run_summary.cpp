@@ -313,9 +313,9 @@ void run_summary_draw() {
     ui_window_size(&w, &h);
     // The menu's backdrop, dimmed as the menu dims it.
     Texture__Type* title = load_texture("title.png", nullptr, nullptr);
-    float s = std::max(w / 1280.0f, h / 720.0f);
+    float s = std::max(w / PAGE_WIDTH, h / PAGE_HEIGHT);
     for (int layer = 0; layer < 3; layer++) {
-        Rect row = {0, 720.0f * (float)layer, 1280, 720};
+        Rect row = {0, PAGE_HEIGHT * (float)layer, PAGE_WIDTH, PAGE_HEIGHT};
         draw_texture_ex(title, w / 2, h / 2, s, s, 0, nullptr, &row, &ui_white);
     }
     const Color dim = {0, 0, 0, 0.6f};

@@ -24,8 +24,6 @@
 
 // ---- constants ----
 
-static constexpr float PAGE_WIDTH = 1280.0f;   // the menu's virtual page
-static constexpr float PAGE_HEIGHT = 720.0f;
 static constexpr float LINE_SPACING = 1.3f;    // stacked labels, in line heights
 static constexpr float LABEL_SHADOW = 5.0f;    // text-button shadow offset, pixels
 static constexpr float HUD_CELL = 128.0f;      // "hud.png" cell edge; second looks lie one cell down

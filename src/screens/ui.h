@@ -28,11 +28,12 @@ struct UiState {
 };
 extern UiState ui;
 
-// The 1280 × 720 virtual page fitted into the window (letterboxed, centred). Recomputed at
-// the start of every menu step; menu artwork is drawn with its scale, widgets are not.
+// The page (PAGE_WIDTH × PAGE_HEIGHT, render/frame.h) fitted into the window (letterboxed,
+// centred). Recomputed at the start of every menu step; menu artwork is drawn with its scale,
+// widgets are not.
 struct MenuFrame {
     float x, y, w, h;  // window pixels
-    float scale;       // min(window width / 1280, window height / 720)
+    float scale;       // min(window width / PAGE_WIDTH, window height / PAGE_HEIGHT)
 };
 extern MenuFrame menu_frame;
 

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "anim/anim.h"
+#include "core/step.h"
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+const float STEP = STEP_SECONDS;
 
 class AnimPlayerTest : public testing::Test {
   protected:

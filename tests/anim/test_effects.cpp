@@ -8,10 +8,11 @@
 
 #include "anim/effects.h"
 #include "core/random.h"
+#include "core/step.h"
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+const float STEP = STEP_SECONDS;
 
 const char* particle_set =
     "BEGINANIM\nNAME tar_explosion\nCLIP 0 0 16 16 0.1\nCLIP 16 0 16 16 0.1\nCLIP 32 0 16 16 0.1\nENDANIM\n"

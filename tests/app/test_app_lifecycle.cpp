@@ -25,8 +25,8 @@ TEST(AppLifecycle, WindowHiddenUntilFirstFrameAndNeverBelowMinimum) {
     EXPECT_TRUE(SDL_GetWindowFlags(App.window) & SDL_WINDOW_HIDDEN);
     int w = 0, h = 0;
     SDL_GetWindowSize(App.window, &w, &h);
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 720);
+    EXPECT_EQ(w, WINDOW_WIDTH);
+    EXPECT_EQ(h, WINDOW_HEIGHT);
     EXPECT_STREQ(SDL_GetWindowTitle(App.window), "VELDERWICK");
 
     run_frame();
@@ -35,8 +35,8 @@ TEST(AppLifecycle, WindowHiddenUntilFirstFrameAndNeverBelowMinimum) {
 
     SDL_SetWindowSize(App.window, 640, 480);
     SDL_GetWindowSize(App.window, &w, &h);
-    EXPECT_GE(w, 1280);
-    EXPECT_GE(h, 720);
+    EXPECT_GE(w, WINDOW_WIDTH);
+    EXPECT_GE(h, WINDOW_HEIGHT);
 
     SDL_Event quit = {};
     quit.type = SDL_QUIT;

@@ -1,12 +1,19 @@
 // Pacing without vertical sync, driven with made-up digests and a fake clock: an unchanged
 // menu is not drawn again, a changed one is, a switch back from the game always is, and the
-// sleeps keep the average pass rate at the display's.
+// sleeps keep the average pass rate at the display's; and the real loop on a made-up clock after
+// a stall.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "app/frame_stats.h"
 #include "app/main_loop.h"
+#include "app/screen_table.h"
+#include "game/level.h"
+#include "screens/game_screen.h"
+#include "support/gl_window.h"
+#include "support/loop_clock.h"
+#include "support/test_support.h"
 
 namespace {
 // Runs one pass through the gate the way the loop does; true when it drew.
@@ -18,6 +25,12 @@ bool pass(FrameGate* gate, ScreenId screen, uint64_t digest, bool vsync = false,
     }
     frame_gate_drawn(gate, screen);
     return true;
+}
+
+// The display is shared with the other GL suites ctest runs beside this one: their windows taking
+// the focus would pause the game (that pause has its own test, AppLifecycle).
+int drop_focus_loss(void*, SDL_Event* e) {
+    return !(e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
 }
 }  // namespace
 
@@ -132,4 +145,72 @@ TEST(FrameGate, OnlyASettledUndrawnMenuIsIdle) {
     EXPECT_EQ(idle, expected);
     EXPECT_FALSE(frame_gate_idle(&gate, ScreenGame, false)) << "the game is never idle";
     EXPECT_FALSE(frame_gate_idle(&gate, ScreenMenu, pass(&gate, ScreenMenu, 8, true))) << "vsync draws every pass";
+}
+
+// The real loop on a made-up clock: a pass a little late runs every step it owes, at the game's
+// speed; one later than the bound, up to a second, runs the bound's ticks and drops the rest; one
+// ten minutes late (a laptop woken from suspend) also pauses a running game before those ticks
+// run. A paused game stays paused and the menu merely loses the time.
+TEST(MainLoop, AfterAStallAPassRunsAtMostTheBoundAndALongOnePausesTheGame) {
+    install_test_fatal_box();
+    ASSERT_EQ(test_init_video(), 0);
+    app_configure();
+    startup();
+    SDL_SetEventFilter(drop_focus_loss, nullptr);
+    test_clock_install();
+    EXPECT_EQ(run_frame(), 0u) << "the first pass only draws";
+    game_start();
+    for (int guard = 0; active_screen != ScreenGame && guard < 10; guard++) {
+        test_clock_advance(1);
+        run_frame();
+    }
+    ASSERT_EQ(active_screen, ScreenGame);
+    ASSERT_FALSE(game_screen.paused);
+
+    const double TEN_MINUTES = 600.0 * STEPS_PER_SECOND;
+    const uint32_t BOUND = MAX_CATCH_UP_TICKS;
+    struct Case {
+        const char* what;
+        double ticks;      // the time between two passes
+        int32_t speed;     // fast-forward before the pass
+        uint32_t steps;    // steps the pass runs
+        bool paused;       // the game afterwards
+    };
+    // Gaps a quarter tick over whole ones keep the time left over away from a whole tick.
+    const Case cases[] = {
+        {"a frame late", 1.25, 1, 1, false},
+        {"two frames late at 3x", 2.25, 3, 6, false},
+        {"just inside the bound (9.75 ticks due)", 9.25, 1, 9, false},
+        {"just short of a second: the bound's ticks, at 3x, still running", (double)PAUSING_STALL_TICKS - 1.0, 3,
+         3 * BOUND, false},
+        {"nothing more: the rest was dropped", 0.0, 3, 0, false},
+        {"ten minutes: paused first, one step a tick", TEN_MINUTES, 3, BOUND, true},
+        {"nothing more", 0.0, 3, 0, true},
+        {"ten minutes more while paused: still paused", TEN_MINUTES, 3, BOUND, true},
+    };
+    for (const Case& c : cases) {
+        game_screen.speed = c.speed;
+        test_clock_advance(c.ticks);
+        EXPECT_EQ(run_frame(), c.steps) << c.what;
+        EXPECT_EQ(game_screen.paused, c.paused) << c.what;
+    }
+
+    requested_screen = ScreenMenu;
+    test_clock_advance(1);
+    run_frame();
+    ASSERT_EQ(active_screen, ScreenMenu);
+    game_screen.paused = false;
+    uint64_t steps = App.step_count;
+    test_clock_advance(TEN_MINUTES);
+    run_frame();
+    EXPECT_EQ(App.step_count - steps, BOUND) << screen_row(ScreenMenu).name << ": the bound, and nothing pauses";
+    EXPECT_FALSE(game_screen.paused);
+
+    test_clock_remove();
+    SDL_SetEventFilter(nullptr, nullptr);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    run_frame();
+    shutdown();
 }

@@ -28,6 +28,7 @@
 #include "screens/replay_file.h"
 #include "screens/replays_page.h"
 #include "support/gl_window.h"
+#include "support/loop_clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -73,15 +74,21 @@ void share_the_display(bool on) {
     SDL_SetEventFilter(on ? drop_focus_loss : nullptr, nullptr);
 }
 
-// Runs passes until `steps` more fixed steps have run. The steps are counted as they run, not
-// read off App.step_count: a game put back after its replay moves the count on to its blink beat.
+// Runs passes until `steps` more fixed steps have run, each pass a tick later on the loop's
+// made-up clock: the screenshots, the verifier and a busy machine between passes cost the game
+// no time, so no pass drops ticks or finds a stall that pauses the game. The steps are counted
+// as they run, not read off App.step_count: a game put back after its replay moves the count
+// on to its blink beat.
 void run_steps(uint64_t steps) {
     uint64_t ran = 0;
-    for (int guard = 0; ran < steps && guard < 2000; guard++) ran += run_frame();
+    for (int guard = 0; ran < steps && guard < 2000; guard++) {
+        test_clock_advance(1);
+        ran += run_frame();
+    }
 }
 
-// An instant tap, pressed and let go before the game next looks: however many steps the next
-// pass runs (many after a slow one), one of them sees the button down and the rest see it up.
+// An instant tap, pressed and let go before the game next looks: the first step to run sees the
+// button down and the rest see it up.
 void tap(VirtualPad& pad, SDL_GameControllerButton b) {
     pad.button(b, true);
     SDL_PumpEvents();  // the virtual pad reports its change as the events are pumped
@@ -161,6 +168,7 @@ void quit_the_game(VirtualPad& pad) {
     SDL_PushEvent(&quit);
     run_frame();
     shutdown();
+    test_clock_remove();
     share_the_display(false);
     Pad = PadState{};
     focus = FocusState{};
@@ -218,6 +226,7 @@ TEST(PadPlay, WholeRoundByPadThroughTheRealMainLoop) {
     app_configure();
     startup();
     share_the_display(true);
+    test_clock_install();
     VirtualPad pad;
     ASSERT_TRUE(pad.attach()) << SDL_GetError();
     run_steps(2);
@@ -319,6 +328,7 @@ TEST(PadPlay, EveryPageAt1280x800) {
     app_configure();
     startup();
     share_the_display(true);
+    test_clock_install();
     SDL_SetWindowSize(App.window, 1280, 800);
     VirtualPad pad;
     ASSERT_TRUE(pad.attach()) << SDL_GetError();

@@ -65,8 +65,8 @@ Layout measure_layout() {
         return Layout{};
     }
     App.window = nullptr;  // lay out for the game's configured 1280 x 720
-    App.window_width = 1280;
-    App.window_height = 720;
+    App.window_width = WINDOW_WIDTH;
+    App.window_height = WINDOW_HEIGHT;
     ui_update_menu_frame();
     Layout l;
     float pos = 0;

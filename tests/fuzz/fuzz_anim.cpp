@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "anim/anim.h"
+#include "core/step.h"
 #include "fuzz/fuzz_targets.h"
 
 int fuzz_anim_one(const uint8_t* data, size_t size) {
@@ -28,7 +29,7 @@ int fuzz_anim_one(const uint8_t* data, size_t size) {
         anim_play(&player, name.c_str(), true);
         AnimClip* clip = player.clip;
         for (int step = 0; step < 8; step++) {
-            anim_update(&player, step < 4 ? 1.0f / 60.0f : 3.7f);
+            anim_update(&player, step < 4 ? STEP_SECONDS : 3.7f);
             if (clip->frames.count > 0 && player.frame >= clip->frames.count) abort();
             const AnimFrame* frame = anim_current_frame(&player);
             if (frame && frame != &clip->frames.items[player.frame]) abort();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/byte_stream.h"
+#include "core/step.h"
 #include "game/entity.h"
 #include "game/level.h"
 #include "game/run_state.h"
@@ -32,7 +33,7 @@ static void try_one(const uint8_t* data, size_t size) {
         if (before.bytes.count != after.bytes.count || memcmp(before.bytes.items, after.bytes.items, before.bytes.count) != 0)
             abort();
     } else {
-        entity_step_all(1.0f / 60.0f);  // the restored records must survive a step
+        entity_step_all(STEP_SECONDS);  // the restored records must survive a step
     }
     before.bytes.free();
     after.bytes.free();

@@ -17,6 +17,7 @@
 #include "anim/anim.h"
 #include "anim/effects.h"
 #include "app/app.h"
+#include "core/step.h"
 #include "platform/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
@@ -116,7 +117,7 @@ inline int sound_plays(const char* name) {
 
 class SimTest : public ::testing::Test {
 protected:
-    static constexpr float DT = 1.0f / 60.0f;
+    static constexpr float DT = STEP_SECONDS;
     static constexpr float TREE_X = 4096, TREE_Y = 4096;  // the field's centre, far from every edge
     int64_t tree = -1;
 
@@ -136,8 +137,8 @@ protected:
         // Window point (x, y) is world point (x, y): the camera shows the field at zoom 1
         // with world (640, 360) at the window centre, and no frame has been drawn.
         App.window = nullptr;
-        App.window_width = 1280;
-        App.window_height = 720;
+        App.window_width = WINDOW_WIDTH;
+        App.window_height = WINDOW_HEIGHT;
         game.step_count = 0;
         field_view = FieldView{};
         game.camera.centre = game.camera.centre_target = {640, 360};
@@ -179,7 +180,7 @@ protected:
             game.step_count++;  // as run_step moves the run's clock
         }
     }
-    static int steps_for(float seconds) { return (int)(seconds * 60.0f + 0.5f); }
+    static int steps_for(float seconds) { return (int)(seconds * STEPS_PER_SECOND + 0.5f); }
 
     // Steps until the condition holds; the number of steps taken, or -1 after `limit`.
     template <typename F>

@@ -15,6 +15,7 @@
 
 #include "anim/effects.h"
 #include "app/app.h"
+#include "core/step.h"
 #include "platform/input.h"
 #include "core/random.h"
 #include "game/entity.h"
@@ -132,7 +133,7 @@ inline void fixture_garden_end() {
 // open on the dummy driver: tools, waves and entities play sounds whenever the pack has them.
 class GardenTest : public ::testing::Test {
 protected:
-    static constexpr float DT = 1.0f / 60.0f;
+    static constexpr float DT = STEP_SECONDS;
     LevelPicture picture{12, 12, 'g'};
     int64_t home_tree = -1;
     FatalErrorBoxFn saved_fatal_error_box = nullptr;
@@ -147,8 +148,8 @@ protected:
             fprintf(stderr, "fatal error: %s\n", message);
         };
         App.window = nullptr;
-        App.window_width = 1280;
-        App.window_height = 720;
+        App.window_width = WINDOW_WIDTH;
+        App.window_height = WINDOW_HEIGHT;
         game_screen_hooks = GameScreenHooks{};
         home_tree = fixture_garden_start(&picture, AUTO_SHEETS);
     }

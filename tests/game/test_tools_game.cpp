@@ -19,7 +19,7 @@ protected:
     // Runs game steps until the condition holds or the time runs out; false on time-out.
     template <typename Condition>
     bool run_until(Condition done, float seconds) {
-        for (int i = 0; i < (int)(seconds * 60); i++) {
+        for (int i = 0; i < (int)(seconds * STEPS_PER_SECOND); i++) {
             if (done()) return true;
             game_step();
             if (game.home_tree_health < 1) return done();

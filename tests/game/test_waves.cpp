@@ -126,7 +126,7 @@ TEST_F(Waves, GroupSpawnsTwentyIn1001PerStep) {
     // rand() % 1001 takes the values below 736 33 times in 32768 and the rest 32 times.
     const double p = 20.0 * 33.0 / 32768.0;
     const double mean = total / p, sigma = std::sqrt(total * (1 - p)) / p;
-    EXPECT_NEAR((double)steps, mean, 4 * sigma) << "about " << total / (steps / 60.0) << " enemies a second";
+    EXPECT_NEAR((double)steps, mean, 4 * sigma) << "about " << total / (steps / (double)STEPS_PER_SECOND) << " enemies a second";
 }
 
 TEST_F(Waves, LowRateDoublesInTheFirstSpawningStepsThenHolds) {

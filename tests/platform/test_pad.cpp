@@ -6,12 +6,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/step.h"
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "support/pad_snapshot.h"
 
 namespace {
-constexpr float DT = 1.0f / 60.0f;
+constexpr float DT = STEP_SECONDS;
 
 struct PadFixture : ::testing::Test {
     uint8_t scancodes[SDL_NUM_SCANCODES] = {};
@@ -153,13 +154,13 @@ TEST_F(PadFixture, HeldDpadStepsOnceThenRepeatsAfterTheDelay) {
     Pad.cursor_x = 50;
     pad_cursor_step(DT, 2000, 2000, hooks);
     EXPECT_EQ(steps, 1);
-    int delay_steps = (int)(pad_tuning.repeat_delay * 60.0f);
+    int delay_steps = (int)(pad_tuning.repeat_delay * STEPS_PER_SECOND);
     for (int i = 0; i < delay_steps - 2; i++) {
         step({PAD_DPAD_RIGHT});
         pad_cursor_step(DT, 2000, 2000, hooks);
     }
     EXPECT_EQ(steps, 1) << "no repeat before the delay";
-    int interval_steps = (int)ceilf(pad_tuning.repeat_interval * 60.0f);
+    int interval_steps = (int)ceilf(pad_tuning.repeat_interval * STEPS_PER_SECOND);
     for (int i = 0; i < 2 + 3 * interval_steps; i++) {
         step({PAD_DPAD_RIGHT});
         pad_cursor_step(DT, 2000, 2000, hooks);

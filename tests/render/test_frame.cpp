@@ -1,7 +1,6 @@
 // Frame composition: the clear, the window-pixel projection and the game's own cursor.
 #include <GL/glew.h>
 
-#include "app/app.h"
 #include "platform/input.h"
 #include "render/frame.h"
 #include "render/render_fixture.h"
@@ -17,17 +16,17 @@ static Pixel sheet_texel(int x, int y) {
 }
 
 struct Frame : RenderTest {
-    ScreenId saved_screen;
+    FrameScreenDrawFn saved_screen;
     void SetUp() override {
         RenderTest::SetUp();
-        saved_screen = active_screen;
-        active_screen = (ScreenId)7;  // no screen draws: only the clear and the cursor remain
+        saved_screen = frame_draw_screen;  // a start-up earlier in the process may have set it
+        frame_draw_screen = nullptr;       // no screen draws: only the clear and the cursor remain
         ui_scale = 2.0f;
         Input.mouse_x = 200;
         Input.mouse_y = 150;
     }
     void TearDown() override {
-        active_screen = saved_screen;
+        frame_draw_screen = saved_screen;
         cursor_reset();
     }
 };

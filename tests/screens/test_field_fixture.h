@@ -17,6 +17,7 @@
 
 #include "anim/effects.h"
 #include "app/app.h"
+#include "core/step.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "assets/assets.h"
@@ -91,7 +92,7 @@ inline Pixel hud_texel(int x, int y) {
 
 class ScreenTest : public RenderTest {
   protected:
-    static constexpr float DT = 1.0f / 60.0f;
+    static constexpr float DT = STEP_SECONDS;
     LevelPicture picture{3, 2, 'g'};
     int64_t home_tree = -1;
 

@@ -7,13 +7,14 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/step.h"
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "render/frame.h"
 #include "screens/focus.h"
 
 namespace {
-constexpr float DT = 1.0f / 60.0f;
+constexpr float DT = STEP_SECONDS;
 
 // A page's controls as their click tests see them: left, top, right, bottom.
 struct Control {
@@ -128,7 +129,7 @@ TEST_F(FocusFixture, StickMovesWithRepeatsAndANewPageStartsAtItsFirstControl) {
     EXPECT_EQ(focused_index(PAGE), 1);
     step(PAGE);
     EXPECT_EQ(focused_index(PAGE), 1);
-    for (int i = 0; i < (int)(pad_tuning.repeat_delay * 60) + 2; i++) step(PAGE);
+    for (int i = 0; i < (int)(pad_tuning.repeat_delay * STEPS_PER_SECOND) + 2; i++) step(PAGE);
     EXPECT_NE(focused_index(PAGE), 1);
     Input.pad_axes[AXIS_LEFT_Y] = 0;
 

@@ -522,14 +522,14 @@ TEST_F(GardenPictures, NextWaveRowDrawsOnlyInsideItsBand) {
 
 namespace {
 
-// A new game on Normal from a fixed seed at 1280 x 720, the smallest window, given as the
-// configured size; the size before comes back at the end of the scope.
+// A new game on Normal from a fixed seed in the smallest window (WINDOW_WIDTH × WINDOW_HEIGHT),
+// given as the configured size; the size before comes back at the end of the scope.
 struct SmallestWindowGame {
     int saved_w = App.window_width, saved_h = App.window_height;
     SmallestWindowGame() {
         App.window = nullptr;
-        App.window_width = 1280;
-        App.window_height = 720;
+        App.window_width = WINDOW_WIDTH;
+        App.window_height = WINDOW_HEIGHT;
         memset(&Input, 0, sizeof Input);
         fixture_garden_end();
         level_reseed_hook = [] { rng::srand(12345); };

@@ -746,7 +746,7 @@ TEST_F(GardenChooserTest, APadWalksTheCardsChoosesWithAAndGoesBackWithB) {
     pad_press(PAD_DPAD_RIGHT);
     EXPECT_EQ(garden_chooser.focused, 1);
     // Held, the d-pad waits its repeat delay before it moves on, as on every page.
-    int32_t held_steps = (int32_t)(pad_tuning.repeat_delay * 60.0f) - 2;
+    int32_t held_steps = (int32_t)(pad_tuning.repeat_delay * STEPS_PER_SECOND) - 2;
     for (int32_t i = 0; i < held_steps; i++) {
         ui_sample(900, 200, 0, {});
         pad_snapshot_step({PAD_DPAD_RIGHT}, 0, 0, DT);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/step.h"
 #include "platform/input.h"
 #include "assets/assets.h"
 #include "platform/best_waves.h"
@@ -252,7 +253,7 @@ TEST_F(MenuDrawTest, SlidingArtIsCutAtTheFrameInAWideWindow) {
     size(1600, 720);  // frame: x 160 .. 1440
     for (int i = 0; i < 45; i++) {  // stop mid-slide, layers half outside the page
         ui_update_menu_frame();
-        menu_update(1.0f / 60.0f);
+        menu_update(STEP_SECONDS);
     }
     ASSERT_LT(menu.layer_offsets[1], -100.0f);
     mouse(800, 300);
@@ -287,7 +288,7 @@ TEST_F(MenuDrawTest, SavedRunAddsTheContinueLineApartFromEveryControl) {
         auto title_page = [&](bool with_run) {
             saved_run_known = with_run ? SavedRunInfo{true, 1, 100, 1, ""} : SavedRunInfo{};
             mouse(1, 1);  // over nothing
-            menu_update(1.0f / 60.0f);  // the title page reads what the saved run's module knows
+            menu_update(STEP_SECONDS);  // the title page reads what the saved run's module knows
             return draw();
         };
         std::vector<Rgba> bare = title_page(false), with = title_page(true);

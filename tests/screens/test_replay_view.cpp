@@ -15,6 +15,7 @@
 #include "app/main_loop.h"
 #include "core/difficulty.h"
 #include "core/random.h"
+#include "core/step.h"
 #include "core/version.h"
 #include "game/level.h"
 #include "game/replay.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-const float DT = 1.0f / 60.0f;
+const float DT = STEP_SECONDS;
 
 void fixed_reseed() { rng::srand(20261216u); }
 

@@ -16,6 +16,7 @@
 
 #include "anim/effects.h"
 #include "core/byte_stream.h"
+#include "core/step.h"
 #include "core/version.h"
 #include "game/gardens.h"
 #include "game/run_state.h"
@@ -261,7 +262,7 @@ TEST_F(SavedRun, ParticlesComeBackToTheBitAndSplatsAsTheyLooked) {
         EXPECT_EQ(b.x, a.x) << i;
         EXPECT_EQ(b.y, a.y) << i;
         EXPECT_EQ(memcmp(&a.source, &b.source, sizeof a.source), 0) << i;
-        EXPECT_NEAR(b.life, a.life > 0 ? a.life : 0.0f, 0.51f / 60.0f) << i;
+        EXPECT_NEAR(b.life, a.life > 0 ? a.life : 0.0f, 0.51f * STEP_SECONDS) << i;
         EXPECT_NEAR(b.alpha, a.alpha, 0.51f / 255.0f) << i;
         EXPECT_NEAR(b.scale, a.scale, 0.51f / 128.0f) << i;
         EXPECT_EQ(b.angle, 0.0f);

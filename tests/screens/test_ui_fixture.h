@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/step.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "assets/assets.h"
@@ -55,7 +56,7 @@ inline void ui_sample(float x, float y, uint32_t buttons = 0, std::initializer_l
 
 class UiTest : public ::testing::Test {
 protected:
-    static constexpr float DT = 1.0f / 60.0f;
+    static constexpr float DT = STEP_SECONDS;
     FakeFont fake;
     char* saved_base_path = nullptr;
     UiState saved_ui{};

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/step.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "assets/assets.h"
@@ -189,12 +190,12 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
     std::vector<Event> starts;  // what: the sound's name
     const Mix_Chunk* playing[64] = {};
     auto now_s = [&] { return (double)(SDL_GetPerformanceCounter() - opened) / (double)frequency; };
-    const uint64_t steps = (uint64_t)(seconds * 60.0);
+    const uint64_t steps = (uint64_t)(seconds * STEPS_PER_SECOND);
     const uint64_t start = SDL_GetPerformanceCounter();
     int32_t completed = game.waves_completed, phase = game.phase, busiest = 0;
     for (uint64_t s = 0; s < steps; s++) {
         // Real time: the sounds a step starts must reach the mixer when a player's would.
-        uint64_t due = start + s * frequency / 60;
+        uint64_t due = start + s * frequency / STEPS_PER_SECOND;
         uint64_t t = SDL_GetPerformanceCounter();
         if (t < due) {
             uint64_t ns = (due - t) * 1000000000ull / frequency;
@@ -208,7 +209,7 @@ TEST(MixRecording, RealTimeBattleStaysBelowFullScale) {
             audio_tick_step(i, speed);
             player.script_step();
             input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
-            game_update(1.0f / 60.0f);
+            game_update(STEP_SECONDS);
             input_end_step();
             App.step_count++;
         }

@@ -23,6 +23,7 @@
 #include "anim/effects.h"
 #include "app/app.h"
 #include "app/main_loop.h"
+#include "core/step.h"
 #include "platform/input.h"
 #include "core/random.h"
 #include "game/entity.h"
@@ -220,8 +221,8 @@ Outcome play(const Difficulty& chosen, uint32_t player_seed, double minutes, int
     player.rng.state = player_seed;
     player.seek_grass = seek_grass;
 
-    const float dt = 1.0f / 60.0f;
-    const uint64_t steps = (uint64_t)(minutes * 60.0 * 60.0);
+    const float dt = STEP_SECONDS;
+    const uint64_t steps = (uint64_t)(minutes * 60.0 * STEPS_PER_SECOND);
     int32_t previous_wave = game.wave_number;
     Outcome out = {};
     Books books;
@@ -293,7 +294,7 @@ Ticked play_ticked(uint64_t total, uint64_t hash_at, int32_t (*speed_at)(uint64_
     game.camera.zoom = game.camera.zoom_target = 0.25f;
     t.hash_at = hash_at;
     ticked = &t;
-    const float dt = 1.0f / 60.0f;
+    const float dt = STEP_SECONDS;
     uint64_t tick = 0;
     for (; t.steps < total; tick++) {
         game_screen.speed = speed_at(tick);
@@ -426,7 +427,7 @@ TEST_F(SoakGame, ARunReadBackGoesOnAsIfItHadNeverStopped) {
         seen.rockets += rocket, seen.missiles += missile, seen.tarballs += tarball, seen.dying_plants += dying;
         seen.goliaths += goliath, seen.coins_in_the_air += coin, seen.fertilizer += fertilized;
     };
-    const float dt = 1.0f / 60.0f;
+    const float dt = STEP_SECONDS;
     for (auto& r : runs) {
         const uint64_t steps = (uint64_t)(r.minutes * 3600.0);
         auto play_through = [&](bool interrupted) {
@@ -498,7 +499,7 @@ TEST_F(SoakGame, AStagedBattleReadBackGoesOnAsIfItHadNeverStopped) {
     struct Seen {
         int rockets, missiles, tarballs, goliaths, dying_plants, coins_in_the_air, fertilizer, particles;
     } seen = {};
-    const float dt = 1.0f / 60.0f;
+    const float dt = STEP_SECONDS;
     const uint64_t steps = 3600;
     auto play_through = [&](bool interrupted) {
         stage();
@@ -560,7 +561,7 @@ TEST_F(SoakGame, RecordedRunsPlayAgainExactlyInTheChecker) {
     struct { const Difficulty* d; uint32_t seed; double minutes; } runs[] = {
         {&difficulty_easy, 11, 8}, {&difficulty_normal, 22, 8}, {&difficulty_hard, 33, 4},
     };
-    const float dt = 1.0f / 60.0f;
+    const float dt = STEP_SECONDS;
     uint64_t steps_played = 0;
     for (auto& r : runs) {
         start_seeded_game(*r.d);
@@ -687,7 +688,7 @@ TEST_F(SoakGame, ARecordedRunOnACustomGardenPlaysAgainOnlyOnItsOwnPicture) {
     ScriptedPlayer player;
     player.rng.state = 44;
     player.seek_grass = true;
-    const float dt = 1.0f / 60.0f;
+    const float dt = STEP_SECONDS;
     for (uint64_t s = 0; s < 3 * 3600 && !game_screen.game_over; s++) {
         player.script_step();
         input_sample(player.keys, SDL_NUM_SCANCODES, player.mouse_x, player.mouse_y, 0, 0, player.buttons);
