@@ -99,10 +99,14 @@ TEST(AppLifecycle, F3ShowsTheFrameStatisticsOverAllAndCostsNothingWhenOff) {
         glReadPixels(0, 0, 200, 80, GL_RGBA, GL_UNSIGNED_BYTE, px.data());  // bottom-left corner
         return px;
     };
-    auto luminance = [](const std::vector<uint8_t>& px) {
-        double sum = 0;
-        for (size_t i = 0; i < px.size(); i += 4) sum += px[i] + px[i + 1] + px[i + 2];
-        return sum / (double)(px.size() / 4);
+    // The share of the corner's pixels that the overlay made darker: the panel dims whatever the
+    // menu shows there (its backdrop slides in real time, so how bright the corner is varies
+    // from run to run); only the text's pixels come out lighter.
+    auto darkened = [](const std::vector<uint8_t>& with, const std::vector<uint8_t>& without) {
+        size_t darker = 0;
+        for (size_t i = 0; i < with.size(); i += 4)
+            darker += with[i] + with[i + 1] + with[i + 2] < without[i] + without[i + 1] + without[i + 2];
+        return (double)darker / (double)(with.size() / 4);
     };
     // The same moment drawn with and without the overlay's hook: no step runs in between.
     struct Pair {
@@ -131,7 +135,8 @@ TEST(AppLifecycle, F3ShowsTheFrameStatisticsOverAllAndCostsNothingWhenOff) {
     ASSERT_TRUE(frame_stats.shown);
     Pair on = pair();
     EXPECT_EQ(on.with_counts.draw_calls, on.without_counts.draw_calls + 2) << "one panel and one text";
-    EXPECT_LT(luminance(on.with), luminance(on.without) * 0.75) << "the panel darkens the corner";
+    EXPECT_GT(darkened(on.with, on.without), 0.6) << "the panel darkens the corner";
+    EXPECT_EQ(darkened(off.with, off.without), 0.0);
 
     SDL_PushEvent(&key);
     run_frame();
