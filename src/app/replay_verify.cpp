@@ -17,7 +17,7 @@
 #include "game/run_state.h"
 #include "game/tools.h"
 #include "screens/game_screen.h"
-#include "screens/replay_file.h"
+#include "game/replay_file.h"
 
 static const float DT = 1.0f / 60.0f;
 

@@ -16,12 +16,12 @@
 #include "game/gardens.h"
 #include "game/level.h"
 #include "game/replay.h"
+#include "game/replay_file.h"
 #include "game/run_state.h"
 #include "game/waves.h"
 #include "platform/kept_file.h"
 #include "platform/state_folder.h"
 #include "screens/game_screen.h"
-#include "screens/replay_file.h"
 
 static const uint8_t MAGIC[8] = {'V', 'W', 'R', 'U', 'N', '\r', '\n', 0x1a};
 static const char* const FILE_NAME = "run.sav";

@@ -11,7 +11,7 @@
 
 #include "core/byte_stream.h"
 #include "game/replay.h"
-#include "screens/replay_file.h"
+#include "game/replay_file.h"
 #include "fuzz/fuzz_targets.h"
 
 // The record's actions from each keyframe, as replay_seek would start them (the state itself

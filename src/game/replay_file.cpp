@@ -1,6 +1,6 @@
 // Replay files: the bytes (head, deflated record, footer, checksums), writing the run that
 // ended, reading a listing's head and footer, and reading a whole file.
-#include "screens/replay_file.h"
+#include "game/replay_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
