@@ -24,6 +24,7 @@
 #include "app/app.h"
 #include "app/main_loop.h"
 #include "platform/input.h"
+#include "core/hash.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/entity_routines.h"
@@ -51,25 +52,19 @@ struct Outcome {
     double minutes;
 };
 
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-    const uint8_t* b = (const uint8_t*)data;
-    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 1099511628211ull;
-    return h;
-}
-
 uint64_t state_hash() {
-    uint64_t h = 1469598103934665603ull;
-    h = fnv(h, &game.money, sizeof game.money);
-    h = fnv(h, &game.kill_count, sizeof game.kill_count);
-    h = fnv(h, &game.wave_number, sizeof game.wave_number);
-    h = fnv(h, &game.home_tree_health, sizeof game.home_tree_health);
+    uint64_t h = FNV1A_SHORT_BASIS;
+    h = fnv1a_bytes(h, &game.money, sizeof game.money);
+    h = fnv1a_bytes(h, &game.kill_count, sizeof game.kill_count);
+    h = fnv1a_bytes(h, &game.wave_number, sizeof game.wave_number);
+    h = fnv1a_bytes(h, &game.home_tree_health, sizeof game.home_tree_health);
     for (u64 i = 0; i < entity_pool.items.count; i++) {
         const Entity& e = entity_pool.items[i];
         if (!e.alive) continue;
-        h = fnv(h, &i, sizeof i);
-        h = fnv(h, &e.kind, sizeof e.kind);
-        h = fnv(h, &e.position, sizeof e.position);
-        h = fnv(h, &e.health, sizeof e.health);
+        h = fnv1a_bytes(h, &i, sizeof i);
+        h = fnv1a_bytes(h, &e.kind, sizeof e.kind);
+        h = fnv1a_bytes(h, &e.position, sizeof e.position);
+        h = fnv1a_bytes(h, &e.health, sizeof e.health);
     }
     return h;
 }
