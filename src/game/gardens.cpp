@@ -229,8 +229,8 @@ void gardens_list(const char* folder) {
         found.push(custom_row(path, name));
     }
     files.free();
-    // By the garden's name, not the file's ("a-b.png" lists after "a.png"); stable, so two
-    // names that differ only past what a name holds keep their files' order.
+    // By the garden's name, not the file's ("a-b.png" lists after "a.png"); stable, so files
+    // that make one name ("a.png" and "a.PNG") keep the listing's order.
     std::stable_sort(found.begin(), found.end(), [](const Garden& a, const Garden& b) { return strcmp(a.name, b.name) < 0; });
     for (const Garden& g : found) report(g);  // in the chooser's order
     gardens.list.append_many(found.items, found.count);
