@@ -45,7 +45,7 @@
 #include "game/waves.h"
 #include "platform/input.h"
 #include "screens/game_screen.h"
-#include "screens/replay_file.h"
+#include "game/replay_file.h"
 #include "screens/replay_view.h"
 
 #include "../tests/soak/scripted_player.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "anim/effects.h"
+#include "core/hash.h"
 #include "game/entity.h"
 #include "render/draw.h"
 #include "render/font.h"
@@ -73,10 +74,7 @@ uint64_t frame_stats_digest(const FrameStatsState* stats) {
     float figures[6] = {stats->published.frames_per_second, stats->published.frame_ms_mean,
                         stats->published.frame_ms_worst,    stats->published.busy_ms_mean,
                         stats->published.busy_ms_worst,     stats->published.steps_per_second};
-    uint64_t h = 1469598103934665603ull;  // FNV-1a over the figures; never 0 in practice
-    const uint8_t* bytes = (const uint8_t*)figures;
-    for (size_t i = 0; i < sizeof figures; i++) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h | 1;
+    return fnv1a_bytes(FNV1A_SHORT_BASIS, figures, sizeof figures) | 1;  // never 0: 0 is "not shown"
 }
 
 void frame_stats_text(const FrameStatsState* s, String* out) {

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/frame_stats.h"
 #include "app/screen_table.h"
+#include "core/hash.h"
 #include "core/step.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -144,7 +145,8 @@ uint32_t run_due_steps(float* accumulator, float dt, void (*step)(float)) {
 // screen always animates and is drawn every pass.
 uint64_t loop_menu_digest() {
     uint64_t pad = focus_digest() ^ (prompts_shown() ? 0x9e3779b97f4a7c15ull : 0);  // the focus frame, the prompts
-    return (menu_frame_digest() * 1099511628211ull ^ frame_stats_digest(&frame_stats)) * 1099511628211ull ^ pad;
+    // The page's digest and the statistics', folded in a word at a time from 0.
+    return fnv1a_word(fnv1a_word(0, menu_frame_digest()), frame_stats_digest(&frame_stats)) ^ pad;
 }
 
 // The digest covers what the menu's pages show, but not every page keeps all of its state

@@ -15,10 +15,10 @@
 #include "core/step.h"
 #include "game/level.h"
 #include "game/replay.h"
+#include "game/replay_file.h"
 #include "game/run.h"
 #include "game/run_state.h"
 #include "game/tools.h"
-#include "screens/replay_file.h"
 
 // The engine reports what it loads on stdout; the checker's answer is its one line there.
 struct QuietStdout {

@@ -3,9 +3,7 @@
 // huge costs nothing; only pictures within the size limits are decoded.
 #include "game/gardens.h"
 
-#include <dirent.h>
 #include <stb/stb_image.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -15,6 +13,8 @@
 #include <iterator>
 
 #include "core/bytes.h"
+#include "core/files.h"
+#include "core/hash.h"
 #include "game/level.h"
 #include "platform/best_waves.h"
 
@@ -94,6 +94,8 @@ static bool ends_with_png(const char* name) {
     return n > 4 && strcasecmp(name + n - 4, ".png") == 0;
 }
 
+static bool listed_picture(const char* name) { return name[0] != '.' && ends_with_png(name); }
+
 // Keeps the picture's tiles for the garden's thumbnail.
 static void keep_tiles(Garden* g, const LevelBMP& picture) {
     if (!picture.pixels) return;
@@ -142,15 +144,11 @@ static void list_builtins() {
 // ---- the checker ----
 
 uint64_t garden_picture_hash(const LevelBMP& picture) {
-    uint64_t h = 14695981039346656037ull;
-    auto mix = [&](const uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-    };
     uint8_t size[8];
     bytes_put_u32(size, (uint32_t)picture.width);
     bytes_put_u32(size + 4, (uint32_t)picture.height);
-    mix(size, sizeof size);
-    if (picture.pixels) mix(picture.pixels, (size_t)picture.width * (size_t)picture.height * 4);
+    uint64_t h = fnv1a_bytes(FNV1A_BASIS, size, sizeof size);
+    if (picture.pixels) h = fnv1a_bytes(h, picture.pixels, (size_t)picture.width * (size_t)picture.height * 4);
     return h;
 }
 
@@ -193,31 +191,25 @@ GardenCheck garden_check(const uint8_t* bytes, size_t size, LevelBMP* out) {
 
 GardenCheck garden_check_file(const char* path, LevelBMP* out) {
     if (out) *out = LevelBMP{};
-    FILE* f = fopen(path, "rb");
-    struct stat st;
-    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (f) fclose(f);
-        return problem(GARDEN_UNREADABLE, 0, 0, "unreadable: the file cannot be opened");
-    }
-    // Only as much as the checker can use: a header's worth for a huge file, which is then
-    // refused on its size without reading the rest.
-    uint64_t want = std::min((uint64_t)st.st_size, MAX_FILE_BYTES);
-    uint8_t* bytes = (uint8_t*)malloc(want ? want : 1);
-    size_t got = bytes ? fread(bytes, 1, want, f) : 0;
-    fclose(f);
-    GardenCheck check;
-    if (!bytes || got != want) {
-        check = problem(GARDEN_UNREADABLE, 0, 0, "unreadable: the file cannot be read");
-    } else if ((uint64_t)st.st_size > MAX_FILE_BYTES) {
-        // Its header may still say what is wrong in better words than its length.
-        check = garden_check(bytes, PNG_HEADER_BYTES, nullptr);
+    FileBytes file;
+    FileReadStatus read = file_read_whole(path, MAX_FILE_BYTES, &file);
+    if (read == FILE_READ_TOO_BIG) {
+        // Only its header, then: it may still say what is wrong in better words than its length.
+        uint8_t header[PNG_HEADER_BYTES];
+        FileEnds ends = {header, sizeof header, nullptr, 0, 0, 0};
+        read = file_read_ends(path, UINT64_MAX, &ends);
+        if (read != FILE_READ_OK || ends.head_size != sizeof header)
+            return problem(GARDEN_UNREADABLE, 0, 0, "unreadable: the file cannot be read");
+        GardenCheck check = garden_check(header, sizeof header, nullptr);
         if (check.problem == GARDEN_UNREADABLE)
             check = problem(GARDEN_UNREADABLE, check.width, check.height, "unreadable: the file is over %u KB",
                             (unsigned)(MAX_FILE_BYTES >> 10));
-    } else {
-        check = garden_check(bytes, got, out);
+        return check;
     }
-    free(bytes);
+    if (read == FILE_READ_FAILED) return problem(GARDEN_UNREADABLE, 0, 0, "unreadable: the file cannot be read");
+    if (read != FILE_READ_OK) return problem(GARDEN_UNREADABLE, 0, 0, "unreadable: the file cannot be opened");
+    GardenCheck check = garden_check(file.bytes, file.size, out);
+    free(file.bytes);
     return check;
 }
 
@@ -225,20 +217,21 @@ GardenCheck garden_check_file(const char* path, LevelBMP* out) {
 
 void gardens_list(const char* folder) {
     list_builtins();
-    DIR* dir = folder ? opendir(folder) : nullptr;
-    if (!dir) return;
+    FolderNames files;
+    if (!folder_list(folder, listed_picture, &files)) return;
     Array<Garden> found = {};
-    while (struct dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || !ends_with_png(entry->d_name)) continue;
+    for (const char* name : files.names) {
         char path[STATE_PATH_BYTES];
-        if (snprintf(path, sizeof path, "%s%s", folder, entry->d_name) >= (int)sizeof path) {
-            printf("[Garden]: %s: unreadable: the path is too long\n", entry->d_name);
+        if (snprintf(path, sizeof path, "%s%s", folder, name) >= (int)sizeof path) {
+            printf("[Garden]: %s: unreadable: the path is too long\n", name);
             continue;
         }
-        found.push(custom_row(path, entry->d_name));
+        found.push(custom_row(path, name));
     }
-    closedir(dir);
-    std::sort(found.begin(), found.end(), [](const Garden& a, const Garden& b) { return strcmp(a.name, b.name) < 0; });
+    files.free();
+    // By the garden's name, not the file's ("a-b.png" lists after "a.png"); stable, so files
+    // that make one name ("a.png" and "a.PNG") keep the listing's order.
+    std::stable_sort(found.begin(), found.end(), [](const Garden& a, const Garden& b) { return strcmp(a.name, b.name) < 0; });
     for (const Garden& g : found) report(g);  // in the chooser's order
     gardens.list.append_many(found.items, found.count);
     found.free();

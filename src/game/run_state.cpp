@@ -19,6 +19,7 @@
 
 #include "anim/anim.h"
 #include "anim/effects.h"
+#include "core/hash.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/gardens.h"
@@ -56,20 +57,14 @@ static const char* clip_name(const AnimGroup* group, const AnimClip* clip) {
     return nullptr;
 }
 
-static uint64_t fnv(uint64_t h, const void* data, size_t n) {
-    const uint8_t* p = (const uint8_t*)data;
-    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 static uint64_t tiles_hash() {
-    uint64_t h = 1469598103934665603ull;
-    h = fnv(h, &level.width, sizeof level.width);
-    h = fnv(h, &level.height, sizeof level.height);
+    uint64_t h = FNV1A_SHORT_BASIS;
+    h = fnv1a_bytes(h, &level.width, sizeof level.width);
+    h = fnv1a_bytes(h, &level.height, sizeof level.height);
     for (const Tile& t : level.tiles) {
-        h = fnv(h, &t.type, sizeof t.type);
-        h = fnv(h, &t.neighbours, sizeof t.neighbours);
-        h = fnv(h, &t.source, sizeof t.source);
+        h = fnv1a_bytes(h, &t.type, sizeof t.type);
+        h = fnv1a_bytes(h, &t.neighbours, sizeof t.neighbours);
+        h = fnv1a_bytes(h, &t.source, sizeof t.source);
     }
     return h;
 }
@@ -783,7 +778,7 @@ uint64_t run_state_hash() {
     ByteWriter w = {};
     uint64_t simulation_end;
     write_state(&w, &simulation_end, true);
-    uint64_t h = fnv(1469598103934665603ull, w.bytes.items, w.bytes.count);
+    uint64_t h = fnv1a_bytes(FNV1A_SHORT_BASIS, w.bytes.items, w.bytes.count);
     w.bytes.free();
     return h;
 }
@@ -792,7 +787,7 @@ uint64_t run_state_simulation_hash() {
     ByteWriter w = {};
     uint64_t simulation_end;
     write_state(&w, &simulation_end, false);
-    uint64_t h = fnv(1469598103934665603ull, w.bytes.items, simulation_end);
+    uint64_t h = fnv1a_bytes(FNV1A_SHORT_BASIS, w.bytes.items, simulation_end);
     w.bytes.free();
     return h;
 }

@@ -29,7 +29,8 @@ void run_state_write(ByteWriter* out);
 bool run_state_read(ByteReader* in, char* why, size_t why_size);
 // The summary from the start of the bytes, without touching the running game.
 bool run_state_peek(const uint8_t* data, size_t size, RunStateSummary* out);
-// FNV-1a over run_state_write's bytes: two states with one hash are one state.
+// FNV-1a (from FNV1A_SHORT_BASIS, core/hash.h) over run_state_write's bytes: two states with one
+// hash are one state.
 uint64_t run_state_hash();
 // The same without the splats, which the step never reads and which are kept as they look
 // rather than to the bit, and without the view (the camera, the money counter's catching-up

@@ -4,32 +4,24 @@
 // may be fine, so it is never written over).
 #include "platform/best_waves.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_stream.h"
 #include "core/bytes.h"
+#include "core/file_format.h"
+#include "core/files.h"
 #include "platform/kept_file.h"
 #include "platform/state_folder.h"
 
 BestWaves best_waves;
 
-static const char BEST_MAGIC[4] = {'V', 'W', 'B', 'W'};
+static const uint32_t BEST_V1_VERSION = 1;
+static const FileFormat BEST_FILE = {"VWBW", 4, BEST_FORMAT_VERSION, BEST_V1_VERSION, FILE_SUM_FNV1A_32};
 static const char* BEST_FILE_NAME = "best.dat";
 static const char* BEST_WRITE_FAILED = "[Best]: Failed to write best-wave file: %s\n";
 
-static uint32_t fnv1a(const uint8_t* bytes, uint64_t size) {
-    uint32_t h = 2166136261u;
-    for (uint64_t i = 0; i < size; i++) h = (h ^ bytes[i]) * 16777619u;
-    return h;
-}
-
-static const uint32_t BEST_V1_VERSION = 1;
 static const uint64_t BEST_MAX_FILE_BYTES = 12 + (uint64_t)BEST_MAX_GARDENS * (1 + 63 + 8 + 4 * DIFFICULTY_COUNT) + 4;
 
 static bool same_key(const BestGarden& g, const char* name, uint64_t hash) {
@@ -45,12 +37,10 @@ static BestGarden* find_garden(Array<BestGarden>* book, const char* name, uint64
 static const char* selected_name() { return best_waves.selected_name[0] ? best_waves.selected_name : BEST_FIRST_GARDEN; }
 
 void best_waves_encode(const Array<BestGarden>& book, Array<uint8_t>* out) {
-    out->count = 0;
-    uint8_t head[12];
-    memcpy(head, BEST_MAGIC, 4);
-    bytes_put_u32(head + 4, BEST_FORMAT_VERSION);
-    bytes_put_u32(head + 8, (uint32_t)book.count);
-    out->append_many(head, sizeof head);
+    ByteWriter w = {*out};  // out's storage, reused
+    w.bytes.count = 0;
+    file_head_write(&w, BEST_FILE);
+    w.u32((uint32_t)book.count);
     for (u64 i = 0; i < book.count; i++) {
         const BestGarden& g = book[i];
         uint8_t length = (uint8_t)strnlen(g.name, BEST_NAME_BYTES - 1);
@@ -58,18 +48,17 @@ void best_waves_encode(const Array<BestGarden>& book, Array<uint8_t>* out) {
         bytes_put_u32(entry, (uint32_t)g.hash);
         bytes_put_u32(entry + 4, (uint32_t)(g.hash >> 32));
         for (int d = 0; d < DIFFICULTY_COUNT; d++) bytes_put_u32(entry + 8 + 4 * d, g.wave[d]);
-        out->push(length);
-        out->append_many((const uint8_t*)g.name, length);
-        out->append_many(entry, sizeof entry);
+        w.u8(length);
+        w.put(g.name, length);
+        w.put(entry, sizeof entry);
     }
-    uint8_t hash[4];
-    bytes_put_u32(hash, fnv1a(out->items, out->count));
-    out->append_many(hash, sizeof hash);
+    file_seal_write(&w, BEST_FILE);
+    *out = w.bytes;
 }
 
-// Version 1: one garden, the first.
+// Version 1: one garden, the first. Its frame is checked already.
 static bool decode_v1(const uint8_t* bytes, uint64_t size, Array<BestGarden>* book) {
-    if (size != BEST_V1_FILE_BYTES || bytes_get_u32(bytes + 20) != fnv1a(bytes, 20)) return false;
+    if (size != BEST_V1_FILE_BYTES) return false;
     BestGarden g = {};
     snprintf(g.name, sizeof g.name, "%s", BEST_FIRST_GARDEN);
     for (int i = 0; i < DIFFICULTY_COUNT; i++) g.wave[i] = bytes_get_u32(bytes + 8 + 4 * i);
@@ -79,10 +68,9 @@ static bool decode_v1(const uint8_t* bytes, uint64_t size, Array<BestGarden>* bo
 }
 
 bool best_waves_decode(const uint8_t* bytes, uint64_t size, Array<BestGarden>* book) {
-    if (!bytes || size < 12 + 4 || memcmp(bytes, BEST_MAGIC, 4) != 0) return false;
-    uint32_t version = bytes_get_u32(bytes + 4);
+    uint32_t version = 0;
+    if (!bytes || size < 12 + 4 || file_check(bytes, size, BEST_FILE, &version) != FILE_CHECK_OK) return false;
     if (version == BEST_V1_VERSION) return decode_v1(bytes, size, book);
-    if (version != BEST_FORMAT_VERSION || bytes_get_u32(bytes + size - 4) != fnv1a(bytes, size - 4)) return false;
     uint32_t count = bytes_get_u32(bytes + 8);
     if (count > BEST_MAX_GARDENS) return false;
     Array<BestGarden> read = {};
@@ -111,43 +99,21 @@ bool best_waves_decode(const uint8_t* bytes, uint64_t size, Array<BestGarden>* b
     return ok;
 }
 
-// Up to `capacity` bytes, or -1 for a read error.
-static int64_t read_up_to(int fd, uint8_t* out, uint64_t capacity) {
-    uint64_t got = 0;
-    while (got < capacity) {
-        ssize_t n = read(fd, out + got, capacity - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += (uint64_t)n;
-    }
-    return (int64_t)got;
-}
-
 BestFileStatus best_waves_read(const char* path, Array<BestGarden>* book) {
-    // Non-blocking, so that a pipe left at this name cannot stop the game's start.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    // A folder on the way that is a plain file means the record cannot be there either.
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return BEST_FILE_MISSING;
-    // One byte more than the largest good file tells "too long".
-    uint8_t* bytes = (uint8_t*)malloc(BEST_MAX_FILE_BYTES + 1);
-    int64_t got = -1;
-    if (fd >= 0) {
-        struct stat st;
-        if (bytes && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = read_up_to(fd, bytes, BEST_MAX_FILE_BYTES + 1);
-        close(fd);
-    }
+    FileBytes file;
+    FileReadStatus read = file_read_whole(path, BEST_MAX_FILE_BYTES, &file);
+    if (read == FILE_READ_MISSING) return BEST_FILE_MISSING;
     BestFileStatus status;
-    if (got < 0) {
+    if (read != FILE_READ_OK && read != FILE_READ_TOO_BIG) {
         printf("[Best]: Cannot read best-wave file, new records will not be saved: %s\n", path);
         status = BEST_FILE_UNREADABLE;
-    } else if (best_waves_decode(bytes, (uint64_t)got, book)) {
+    } else if (read == FILE_READ_OK && best_waves_decode(file.bytes, file.size, book)) {
         status = BEST_FILE_READ;
-    } else {
+    } else {  // too long is damaged too: no good file is that long
         printf("[Best]: Ignoring damaged best-wave file: %s\n", path);
         status = BEST_FILE_DAMAGED;
     }
-    free(bytes);
+    free(file.bytes);
     return status;
 }
 

@@ -2,23 +2,23 @@
 // whole every time, by the kept-file writer's thread so no fsync lands inside a frame.
 #include "platform/settings.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
+#include "core/byte_stream.h"
 #include "core/bytes.h"
+#include "core/file_format.h"
+#include "core/files.h"
 #include "platform/kept_file.h"
 #include "platform/state_folder.h"
 
 // ---- constants ----
 
-static const char SETTINGS_MAGIC[4] = {'V', 'W', 'S', 'T'};
+static const FileFormat SETTINGS_FILE = {"VWST", 4, SETTINGS_FORMAT_VERSION, SETTINGS_FORMAT_VERSION, FILE_SUM_FNV1A_32};
 static const char* SETTINGS_FILE_NAME = "settings.dat";
 static const char* SETTINGS_WRITE_FAILED = "[Settings]: Failed to write settings file: %s\n";
 
@@ -67,12 +67,6 @@ static DefaultKeys default_keys;
 
 // ---- helpers ----
 
-static uint32_t fnv1a(const uint8_t* bytes, uint64_t size) {
-    uint32_t h = 2166136261u;
-    for (uint64_t i = 0; i < size; i++) h = (h ^ bytes[i]) * 16777619u;
-    return h;
-}
-
 static bool is_fixed(Key key) {
     for (Key k : FIXED_KEYS)
         if (k == key) return true;
@@ -100,21 +94,24 @@ void settings_defaults(Settings* out) {
 }
 
 void settings_encode(const Settings& s, uint8_t out[SETTINGS_FILE_BYTES]) {
-    memcpy(out, SETTINGS_MAGIC, 4);
-    bytes_put_u32(out + 4, SETTINGS_FORMAT_VERSION);
-    bytes_put_u32(out + 8, (uint32_t)s.top_speed);
-    bytes_put_u32(out + 12, (uint32_t)s.interface_size);
-    bytes_put_f32(out + 16, s.music_level);
-    bytes_put_f32(out + 20, s.sound_level);
-    bytes_put_u32(out + 24, ACTION_COUNT);
-    for (int32_t a = 0; a < ACTION_COUNT; a++) out[28 + a] = (uint8_t)s.keys[a];
-    bytes_put_u32(out + 28 + ACTION_COUNT, fnv1a(out, 28 + ACTION_COUNT));
+    ByteWriter w = {};
+    file_head_write(&w, SETTINGS_FILE);
+    w.i32(s.top_speed);
+    w.i32(s.interface_size);
+    w.f32(s.music_level);
+    w.f32(s.sound_level);
+    w.u32(ACTION_COUNT);
+    for (int32_t a = 0; a < ACTION_COUNT; a++) w.u8((uint8_t)s.keys[a]);
+    file_seal_write(&w, SETTINGS_FILE);
+    assert(w.bytes.count == SETTINGS_FILE_BYTES);
+    memcpy(out, w.bytes.items, SETTINGS_FILE_BYTES);
+    w.bytes.free();
 }
 
 bool settings_decode(const uint8_t* bytes, uint64_t size, Settings* out) {
-    if (!bytes || size != SETTINGS_FILE_BYTES || memcmp(bytes, SETTINGS_MAGIC, 4) != 0) return false;
-    if (bytes_get_u32(bytes + 4) != SETTINGS_FORMAT_VERSION) return false;
-    if (bytes_get_u32(bytes + 28 + ACTION_COUNT) != fnv1a(bytes, 28 + ACTION_COUNT)) return false;
+    uint32_t version;
+    if (!bytes || size != SETTINGS_FILE_BYTES || file_check(bytes, size, SETTINGS_FILE, &version) != FILE_CHECK_OK)
+        return false;
     if (bytes_get_u32(bytes + 24) != ACTION_COUNT) return false;
     Settings s = {};
     s.top_speed = (int32_t)bytes_get_u32(bytes + 8);
@@ -137,36 +134,18 @@ bool settings_decode(const uint8_t* bytes, uint64_t size, Settings* out) {
 }
 
 bool settings_read(const char* path, Settings* out) {
-    // Non-blocking, so that a pipe left at this name cannot stop the game's start.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return false;  // no file yet: the defaults, silently
-    uint8_t bytes[SETTINGS_FILE_BYTES + 1];  // one more than a good file tells "too long"
-    ssize_t got = -1;
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            got = 0;
-            while (got < (ssize_t)sizeof bytes) {
-                ssize_t n = read(fd, bytes + got, sizeof bytes - (size_t)got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    if (n < 0) got = -1;
-                    break;
-                }
-                got += n;
-            }
-        }
-        close(fd);
-    }
-    if (got < 0) {
+    FileBytes file;
+    FileReadStatus read = file_read_whole(path, SETTINGS_FILE_BYTES, &file);
+    if (read == FILE_READ_MISSING) return false;  // no file yet: the defaults, silently
+    bool ok = false;
+    if (read != FILE_READ_OK && read != FILE_READ_TOO_BIG)
         printf("[Settings]: Cannot read settings file, using the defaults: %s\n", path);
-        return false;
-    }
-    if (!settings_decode(bytes, (uint64_t)got, out)) {
+    else if (read == FILE_READ_TOO_BIG || !settings_decode(file.bytes, file.size, out))  // too long is damaged
         printf("[Settings]: Ignoring damaged settings file, using the defaults: %s\n", path);
-        return false;
-    }
-    return true;
+    else
+        ok = true;
+    free(file.bytes);
+    return ok;
 }
 
 // ---- in the game's state folder ----

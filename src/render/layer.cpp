@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "core/hash.h"
 #include "render/draw.h"
 
 // ---- state ----
@@ -28,10 +29,10 @@ static CachedLayer* live_layers[MAX_LIVE_LAYERS];
 
 // ---- digest ----
 
-static const uint64_t DIGEST_PRIME = 0x100000001b3ull;
-
+// FNV-1a's step over whole words, each followed by a shift that carries the high bits down:
+// a word-wise FNV alone mixes them poorly into the low bits.
 static void fold_word(uint64_t* h, uint64_t word) {
-    *h = (*h ^ word) * DIGEST_PRIME;
+    *h = fnv1a_word(*h, word);
     *h ^= *h >> 29;
 }
 
@@ -143,7 +144,7 @@ static void record_begin() {
     recording.tiles.reserve(cells);
     recording.tiles.count = cells;
     memset(recording.tiles.items, 0, cells);
-    recording.digest = 0xcbf29ce484222325ull;
+    recording.digest = FNV1A_BASIS;
     fold_word(&recording.digest, texture_changes);
     fold_word(&recording.digest, (uint64_t)viewport[2] << 32 | (uint32_t)viewport[3]);
     recording.on = true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/hash.h"
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "render/draw.h"
@@ -121,7 +122,7 @@ void focus_draw() {
 uint64_t focus_digest() {
     if (!focus.leads || !focus.has_focus) return 0;
     const Rect& r = focus.focused;
-    uint64_t h = 1469598103934665603ull;
-    for (float v : {r.x, r.y, r.w, r.h}) h = (h ^ (uint64_t)(int64_t)lrintf(v * 16.0f)) * 1099511628211ull;
+    uint64_t h = FNV1A_SHORT_BASIS;
+    for (float v : {r.x, r.y, r.w, r.h}) h = fnv1a_word(h, (uint64_t)(int64_t)lrintf(v * 16.0f));
     return h | 1;
 }

@@ -34,7 +34,7 @@
 #include "screens/hud.h"
 #include "screens/options_page.h"
 #include "screens/prompts.h"
-#include "screens/replay_file.h"
+#include "game/replay_file.h"
 #include "screens/replay_view.h"
 #include "screens/run_summary.h"
 #include "screens/saved_run.h"

@@ -22,6 +22,7 @@
 #include "platform/settings.h"
 #include "assets/assets.h"
 #include "core/difficulty.h"
+#include "core/hash.h"
 #include "core/random.h"
 #include "core/version.h"
 #include "game/level.h"
@@ -652,10 +653,7 @@ uint64_t menu_frame_digest() {
     shown.sound = Audio.sound_volume;
     shown.music = Audio.music_volume;
     shown.fullscreen = App.fullscreen;
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    const uint8_t* bytes = (const uint8_t*)&shown;
-    for (size_t i = 0; i < sizeof shown; i++) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
+    return fnv1a_bytes(FNV1A_SHORT_BASIS, &shown, sizeof shown);
 }
 
 void menu_draw() {

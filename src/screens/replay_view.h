@@ -13,7 +13,7 @@
 #include "core/process.h"
 #include "game/replay.h"
 #include "render/renderer.h"
-#include "screens/replay_file.h"
+#include "game/replay_file.h"
 
 enum { REPLAY_VIEW_SPEEDS = 4 };  // 1x, 2x, 4x, 8x
 extern const int32_t replay_view_speeds[REPLAY_VIEW_SPEEDS];

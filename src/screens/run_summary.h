@@ -9,8 +9,8 @@
 
 #include "core/process.h"
 #include "game/replay.h"
+#include "game/replay_file.h"
 #include "render/renderer.h"
-#include "screens/replay_file.h"
 
 // ---- state (cleared when the summary is left) ----
 

@@ -1,10 +1,6 @@
 // The saved run: the file around the run's state, when it is written, and how it comes back.
 #include "screens/saved_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,29 +8,25 @@
 
 #include "core/byte_stream.h"
 #include "core/difficulty.h"
+#include "core/file_format.h"
+#include "core/files.h"
 #include "core/version.h"
 #include "game/gardens.h"
 #include "game/level.h"
 #include "game/replay.h"
+#include "game/replay_file.h"
 #include "game/run_state.h"
 #include "game/waves.h"
 #include "platform/kept_file.h"
 #include "platform/state_folder.h"
 #include "screens/game_screen.h"
-#include "screens/replay_file.h"
 
-static const uint8_t MAGIC[8] = {'V', 'W', 'R', 'U', 'N', '\r', '\n', 0x1a};
+static const FileFormat SAVED_RUN_FILE = {"VWRUN\r\n\x1a", 8, SAVED_RUN_FORMAT, SAVED_RUN_FORMAT, FILE_SUM_FNV1A_64_SHORT};
 static const char* const FILE_NAME = "run.sav";
 static const uint64_t MAX_FILE_BYTES = 64ull << 20;  // a real run is well under a megabyte
 enum { TEXT_BYTES = 64, BANNER_BYTES = 256 };
 
 SavedRunInfo saved_run_known;
-
-static uint64_t fnv(const uint8_t* data, size_t n) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; i++) h = (h ^ data[i]) * 1099511628211ull;
-    return h;
-}
 
 // ---- the bytes ----
 
@@ -52,8 +44,7 @@ static void encode_screen(ByteWriter* w) {
 }
 
 void saved_run_encode(ByteWriter* w) {
-    w->put(MAGIC, sizeof MAGIC);
-    w->u32(SAVED_RUN_FORMAT);
+    file_head_write(w, SAVED_RUN_FILE);
     w->text(VW_VERSION_TEXT);
     w->i32(difficulty_index(difficulty));
     w->text(garden_picture());  // LEVEL_NAME on the first garden
@@ -71,7 +62,7 @@ void saved_run_encode(ByteWriter* w) {
     if (replay_record.recording) replay_record_write(w, replay_record);
     uint64_t payload = w->bytes.count - payload_at;
     for (int i = 0; i < 8; i++) w->bytes[size_at + i] = (uint8_t)(payload >> (8 * i));
-    w->u64(fnv(w->bytes.items, w->bytes.count));
+    file_seal_write(w, SAVED_RUN_FILE);
 }
 
 // The header, read and checked; `payload` points past it when the whole file is sound.
@@ -86,27 +77,26 @@ struct Header {
 
 static bool read_header(const uint8_t* data, size_t size, Header* h, char* why, size_t why_size) {
     *h = Header{};
-    if (size < sizeof MAGIC + 8 || memcmp(data, MAGIC, sizeof MAGIC) != 0) {
+    FileCheck frame = file_check(data, size, SAVED_RUN_FILE, &h->format);
+    if (frame == FILE_CHECK_FOREIGN) {
         snprintf(why, why_size, "not a saved run");
         return false;
     }
-    ByteReader r = ByteReader::over(data, size - 8);  // the checksum is not the header's
-    r.at = sizeof MAGIC;
-    h->format = r.u32();
-    if (!r.failed && h->format > SAVED_RUN_FORMAT) {
+    if (frame == FILE_CHECK_NEWER) {
         snprintf(why, why_size, "saved by a newer game (format %u)", h->format);
         return false;
     }
-    if (!r.failed && h->format < SAVED_RUN_FORMAT) {  // older formats never left the studio
+    if (frame == FILE_CHECK_OLDER) {  // older formats never left the studio
         snprintf(why, why_size, "format %u is not read by this game", h->format);
         return false;
     }
-    uint64_t sum = 0;
-    for (int i = 0; i < 8; i++) sum |= (uint64_t)data[size - 8 + i] << (8 * i);
-    if (fnv(data, size - 8) != sum) {
+    if (frame == FILE_CHECK_DAMAGED) {
         snprintf(why, why_size, "damaged (its checksum does not match)");
         return false;
     }
+    ByteReader r = ByteReader::over(data, size - file_seal_bytes(SAVED_RUN_FILE));  // the checksum is not the header's
+    r.at = SAVED_RUN_FILE.magic_bytes + 4;
+    if (frame == FILE_CHECK_SHORT) r.fail();  // sealed, but no room for what follows
     r.text(h->version, sizeof h->version);
     h->difficulty = r.i32();
     r.text(h->garden, sizeof h->garden);
@@ -229,34 +219,16 @@ void saved_run_delete() {
 // The whole file, or null with `why` set (empty `why`: there is no file).
 static uint8_t* read_file(const char* path, size_t* size, char* why, size_t why_size) {
     why[0] = 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) snprintf(why, why_size, "cannot be read (%s)", strerror(errno));
-        return nullptr;
+    FileBytes file;
+    switch (file_read_whole(path, MAX_FILE_BYTES, &file)) {
+    case FILE_READ_OK: *size = (size_t)file.size; return file.bytes;
+    case FILE_READ_MISSING: break;
+    case FILE_READ_OPEN_FAILED: snprintf(why, why_size, "cannot be read (%s)", strerror(file.error)); break;
+    case FILE_READ_NOT_FILE: snprintf(why, why_size, "is not a file"); break;
+    case FILE_READ_TOO_BIG: snprintf(why, why_size, "is too large to be a saved run"); break;
+    case FILE_READ_FAILED: snprintf(why, why_size, "cannot be read (read failed)"); break;
     }
-    struct stat st;
-    uint8_t* data = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        snprintf(why, why_size, "is not a file");
-    } else if ((uint64_t)st.st_size > MAX_FILE_BYTES) {
-        snprintf(why, why_size, "is too large to be a saved run");
-    } else {
-        *size = (size_t)st.st_size;
-        data = (uint8_t*)malloc(*size ? *size : 1);
-        size_t got = 0;
-        while (data && got < *size) {
-            ssize_t n = read(fd, data + got, *size - got);
-            if (n <= 0) break;
-            got += (size_t)n;
-        }
-        if (!data || got != *size) {
-            snprintf(why, why_size, "cannot be read (%s)", got != *size ? "read failed" : "out of memory");
-            free(data);
-            data = nullptr;
-        }
-    }
-    close(fd);
-    return data;
+    return nullptr;
 }
 
 void saved_run_abandon() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/byte_stream.h"
+#include "core/hash.h"
 #include "core/step.h"
 #include "game/entity.h"
 #include "game/level.h"
@@ -47,8 +48,7 @@ int fuzz_saved_run_one(const uint8_t* data, size_t size) {
     try_one(data, size);
     if (size >= 16) {
         std::vector<uint8_t> sealed(data, data + size);
-        uint64_t h = 1469598103934665603ull;
-        for (size_t i = 0; i + 8 < size; i++) h = (h ^ sealed[i]) * 1099511628211ull;
+        uint64_t h = fnv1a_bytes(FNV1A_SHORT_BASIS, sealed.data(), size - 8);
         for (int i = 0; i < 8; i++) sealed[size - 8 + i] = (uint8_t)(h >> (8 * i));
         try_one(sealed.data(), sealed.size());
     }

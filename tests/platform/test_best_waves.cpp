@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hash.h"
 #include "core/process.h"
 #include "platform/best_waves.h"
 #include "platform/kept_file.h"
@@ -165,8 +166,7 @@ TEST(BestWaves, AVersionOneFileBecomesTheFirstGardensRecords) {
 TEST(BestWaves, BadFilesAreIgnoredWithOneLineAndAMissingOneSilently) {
     std::string good = good_file(3, 4, 5);
     auto rehashed = [](std::string bytes) {  // damaged inside, with a hash that agrees
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i + 4 < bytes.size(); i++) h = (h ^ (uint8_t)bytes[i]) * 16777619u;
+        uint32_t h = fnv1a_bytes_32(FNV1A_32_BASIS, bytes.data(), bytes.size() - 4);
         for (int i = 0; i < 4; i++) bytes[bytes.size() - 4 + i] = (char)(h >> (8 * i));
         return bytes;
     };

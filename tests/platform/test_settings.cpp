@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/hash.h"
 #include "core/process.h"
 #include "platform/kept_file.h"
 #include "platform/settings.h"
@@ -23,8 +24,7 @@ std::string encoded(const Settings& s) {
 
 // The hash made to agree with bytes changed inside, so only the value checks can refuse them.
 std::string rehashed(std::string bytes) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i + 4 < bytes.size(); i++) h = (h ^ (uint8_t)bytes[i]) * 16777619u;
+    uint32_t h = fnv1a_bytes_32(FNV1A_32_BASIS, bytes.data(), bytes.size() - 4);
     for (int i = 0; i < 4; i++) bytes[bytes.size() - 4 + i] = (char)(h >> (8 * i));
     return bytes;
 }

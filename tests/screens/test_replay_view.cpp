@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/main_loop.h"
 #include "core/difficulty.h"
+#include "core/hash.h"
 #include "core/random.h"
 #include "core/step.h"
 #include "core/version.h"
@@ -337,15 +338,11 @@ TEST_F(ReplayView, TheReplaysPageListsNewestFirstAndOpensOnlyWhatPlays) {
     size_t at = 8 + 4 + 4;
     ASSERT_EQ(memcmp(other.data() + at, VW_VERSION_TEXT, strlen(VW_VERSION_TEXT)), 0);
     other[at + strlen(VW_VERSION_TEXT) - 1] = '9';
-    auto fnv = [](uint64_t h, const uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-        return h;
-    };
     const size_t footer = 44, head = at + strlen(VW_VERSION_TEXT) + 4 + 4 + strlen(LEVEL_NAME);
     uint8_t* foot = other.data() + other.size() - 12 - footer;
-    uint64_t summary = fnv(fnv(1469598103934665603ull, other.data(), head), foot, footer - 8);
+    uint64_t summary = fnv1a_bytes(fnv1a_bytes(FNV1A_SHORT_BASIS, other.data(), head), foot, footer - 8);
     memcpy(foot + footer - 8, &summary, 8);
-    uint64_t sum = fnv(1469598103934665603ull, other.data(), other.size() - 8);
+    uint64_t sum = fnv1a_bytes(FNV1A_SHORT_BASIS, other.data(), other.size() - 8);
     memcpy(other.data() + other.size() - 8, &sum, 8);
     put("other.vwr", other);
     std::filesystem::create_directories(folder + "replays/folder.vwr");

@@ -16,6 +16,7 @@
 
 #include "anim/effects.h"
 #include "core/byte_stream.h"
+#include "core/hash.h"
 #include "core/step.h"
 #include "core/version.h"
 #include "game/gardens.h"
@@ -56,8 +57,7 @@ class SavedRun : public GardenTest {
     }
     // Puts a fresh checksum on bytes changed on purpose, so the check behind it is reached.
     static void reseal(std::vector<uint8_t>* b) {
-        uint64_t h = 1469598103934665603ull;
-        for (size_t i = 0; i + 8 < b->size(); i++) h = (h ^ (*b)[i]) * 1099511628211ull;
+        uint64_t h = fnv1a_bytes(FNV1A_SHORT_BASIS, b->data(), b->size() - 8);
         for (int i = 0; i < 8; i++) (*b)[b->size() - 8 + i] = (uint8_t)(h >> (8 * i));
     }
     std::string file() const { return folder + "run.sav"; }

@@ -25,6 +25,7 @@
 #include "app/main_loop.h"
 #include "core/step.h"
 #include "platform/input.h"
+#include "core/hash.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/entity_routines.h"
@@ -32,11 +33,11 @@
 #include "game/run_state.h"
 #include "game/gardens.h"
 #include "game/level.h"
+#include "game/replay_file.h"
 #include "game/tools.h"
 #include "game/waves.h"
 #include "platform/kept_file.h"
 #include "screens/game_screen.h"
-#include "screens/replay_file.h"
 #include "soak/scripted_player.h"
 #include "support/gl_window.h"
 #include "support/test_support.h"
@@ -52,25 +53,19 @@ struct Outcome {
     double minutes;
 };
 
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-    const uint8_t* b = (const uint8_t*)data;
-    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 1099511628211ull;
-    return h;
-}
-
 uint64_t state_hash() {
-    uint64_t h = 1469598103934665603ull;
-    h = fnv(h, &game.money, sizeof game.money);
-    h = fnv(h, &game.kill_count, sizeof game.kill_count);
-    h = fnv(h, &game.wave_number, sizeof game.wave_number);
-    h = fnv(h, &game.home_tree_health, sizeof game.home_tree_health);
+    uint64_t h = FNV1A_SHORT_BASIS;
+    h = fnv1a_bytes(h, &game.money, sizeof game.money);
+    h = fnv1a_bytes(h, &game.kill_count, sizeof game.kill_count);
+    h = fnv1a_bytes(h, &game.wave_number, sizeof game.wave_number);
+    h = fnv1a_bytes(h, &game.home_tree_health, sizeof game.home_tree_health);
     for (u64 i = 0; i < entity_pool.items.count; i++) {
         const Entity& e = entity_pool.items[i];
         if (!e.alive) continue;
-        h = fnv(h, &i, sizeof i);
-        h = fnv(h, &e.kind, sizeof e.kind);
-        h = fnv(h, &e.position, sizeof e.position);
-        h = fnv(h, &e.health, sizeof e.health);
+        h = fnv1a_bytes(h, &i, sizeof i);
+        h = fnv1a_bytes(h, &e.kind, sizeof e.kind);
+        h = fnv1a_bytes(h, &e.position, sizeof e.position);
+        h = fnv1a_bytes(h, &e.health, sizeof e.health);
     }
     return h;
 }

@@ -1,10 +1,8 @@
 // Replay files: the bytes (head, deflated record, footer, checksums), writing the run that
 // ended, reading a listing's head and footer, and reading a whole file.
-#include "screens/replay_file.h"
+#include "game/replay_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -14,6 +12,9 @@
 #include <ctime>
 
 #include "core/difficulty.h"
+#include "core/file_format.h"
+#include "core/files.h"
+#include "core/hash.h"
 #include "core/version.h"
 #include "game/gardens.h"
 #include "game/level.h"
@@ -22,24 +23,23 @@
 #include "platform/kept_file.h"
 #include "platform/state_folder.h"
 
-static const uint8_t MAGIC[8] = {'V', 'W', 'R', 'E', 'P', 'L', 'A', 'Y'};
+static const FileFormat REPLAY_FILE = {"VWREPLAY", 8, REPLAY_FILE_FORMAT, REPLAY_FILE_FORMAT, FILE_SUM_FNV1A_64_SHORT};
 static const char* const DIFFICULTY_FILE_NAMES[DIFFICULTY_COUNT] = {"Easy", "Normal", "Hard"};
 // A replay of a day's play is well under a few megabytes; a file past this is not one.
 static const uint64_t MAX_FILE_BYTES = 256ull << 20;
 static const uint64_t MAX_RECORD_BYTES = 1ull << 30;  // what the body may inflate to
 enum { FOOTER_BYTES = 8 + 4 + 4 + 4 + 8 + 8 + 8, TRAILER_BYTES = 4 + 8 };
 
-static uint64_t fnv(uint64_t h, const uint8_t* data, size_t n) {
-    for (size_t i = 0; i < n; i++) h = (h ^ data[i]) * 1099511628211ull;
-    return h;
+// The summary's own checksum: over the head and the footer, so a listing checks what it shows
+// without reading the body.
+static uint64_t summary_sum(const uint8_t* head, size_t head_size, const uint8_t* footer, size_t footer_size) {
+    return fnv1a_bytes(fnv1a_bytes(FNV1A_SHORT_BASIS, head, head_size), footer, footer_size);
 }
-static const uint64_t FNV_START = 1469598103934665603ull;
 
 // ---- bytes ----
 
 void replay_file_encode(ByteWriter* w, const ReplayRecord& rec, int32_t difficulty, int64_t finished) {
-    w->put(MAGIC, sizeof MAGIC);
-    w->u32(REPLAY_FILE_FORMAT);
+    file_head_write(w, REPLAY_FILE);
     w->text(VW_VERSION_TEXT);
     w->i32(difficulty);
     w->text(garden_picture());  // LEVEL_NAME on the first garden
@@ -64,26 +64,26 @@ void replay_file_encode(ByteWriter* w, const ReplayRecord& rec, int32_t difficul
     w->i32(last ? last->kills : 0);
     w->u64(rec.steps);
     w->u64(last ? last->hash : 0);
-    uint64_t summary = fnv(fnv(FNV_START, w->bytes.items, head_size), w->bytes.items + footer_at, w->bytes.count - footer_at);
-    w->u64(summary);
+    w->u64(summary_sum(w->bytes.items, head_size, w->bytes.items + footer_at, w->bytes.count - footer_at));
     w->u32(FOOTER_BYTES);
-    w->u64(fnv(FNV_START, w->bytes.items, w->bytes.count));
+    file_seal_write(w, REPLAY_FILE);
 }
 
 // The head from its bytes; `body_at` is where the body begins.
 static bool read_head(const uint8_t* data, size_t size, ReplayInfo* info, size_t* body_at) {
-    if (size < sizeof MAGIC || memcmp(data, MAGIC, sizeof MAGIC) != 0) {
+    FileCheck head = file_head_check(data, size, REPLAY_FILE, &info->format);
+    if (head == FILE_CHECK_FOREIGN) {
         snprintf(info->why, sizeof info->why, "not a replay");
         return false;
     }
-    ByteReader r = ByteReader::over(data, size);
-    r.at = sizeof MAGIC;
-    info->format = r.u32();
-    if (!r.failed && info->format != REPLAY_FILE_FORMAT) {
+    if (head == FILE_CHECK_OLDER || head == FILE_CHECK_NEWER) {
         snprintf(info->why, sizeof info->why, "%s (format %u)",
-                 info->format > REPLAY_FILE_FORMAT ? "recorded by a newer game" : "an older format", info->format);
+                 head == FILE_CHECK_NEWER ? "recorded by a newer game" : "an older format", info->format);
         return false;
     }
+    ByteReader r = ByteReader::over(data, size);  // cut short (no version) fails below
+    r.at = REPLAY_FILE.magic_bytes + 4;
+    if (head == FILE_CHECK_SHORT) r.fail();
     r.text(info->version, sizeof info->version);
     info->difficulty = r.i32();
     r.text(info->garden, sizeof info->garden);
@@ -113,7 +113,7 @@ bool replay_file_peek(const uint8_t* head, size_t head_size, const uint8_t* tail
     info->final_hash = r.u64();
     uint64_t summary = r.u64();
     uint32_t footer_bytes = r.u32();
-    if (footer_bytes != FOOTER_BYTES || fnv(fnv(FNV_START, head, body_at), footer, FOOTER_BYTES - 8) != summary) {
+    if (footer_bytes != FOOTER_BYTES || summary_sum(head, body_at, footer, FOOTER_BYTES - 8) != summary) {
         snprintf(info->why, sizeof info->why, "damaged (its summary)");
         return false;
     }
@@ -128,9 +128,7 @@ bool replay_file_decode(const uint8_t* data, size_t size, ReplayRecord* out, Rep
     *out = ReplayRecord{};
     if (!replay_file_peek(data, size, data, size, size, info)) return false;
     info->valid = false;
-    uint64_t sum = 0;
-    for (int i = 0; i < 8; i++) sum |= (uint64_t)data[size - 8 + i] << (8 * i);
-    if (fnv(FNV_START, data, size - 8) != sum) {
+    if (!file_seal_check(data, size, REPLAY_FILE)) {
         snprintf(info->why, sizeof info->why, "damaged (its checksum does not match)");
         return false;
     }
@@ -205,70 +203,42 @@ void replay_file_save_run() {
     w.bytes.free();
 }
 
-// Up to `size` bytes from `offset`; the count read, or -1.
-static ssize_t read_at(int fd, uint8_t* out, size_t size, off_t offset) {
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = pread(fd, out + got, size - got, offset + (off_t)got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += (size_t)n;
+// The reader's failure in this format's words; false when the file was read.
+static bool read_failed(FileReadStatus status, int error, ReplayInfo* info) {
+    switch (status) {
+    case FILE_READ_OK: return false;
+    case FILE_READ_MISSING:
+    case FILE_READ_OPEN_FAILED: snprintf(info->why, sizeof info->why, "cannot be read (%s)", strerror(error)); break;
+    case FILE_READ_NOT_FILE: snprintf(info->why, sizeof info->why, "is not a file"); break;
+    case FILE_READ_TOO_BIG: snprintf(info->why, sizeof info->why, "is too large to be a replay"); break;
+    case FILE_READ_FAILED:
+        snprintf(info->why, sizeof info->why, "cannot be read (%s)", error == ENOMEM ? "out of memory" : "read failed");
+        break;
     }
-    return (ssize_t)got;
-}
-
-static int open_regular(const char* path, uint64_t* size, ReplayInfo* info) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        snprintf(info->why, sizeof info->why, "cannot be read (%s)", strerror(errno));
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        snprintf(info->why, sizeof info->why, "is not a file");
-    } else if ((uint64_t)st.st_size > MAX_FILE_BYTES) {
-        snprintf(info->why, sizeof info->why, "is too large to be a replay");
-    } else {
-        *size = (uint64_t)st.st_size;
-        return fd;
-    }
-    close(fd);
-    return -1;
+    return true;
 }
 
 bool replay_file_peek_path(const char* path, ReplayInfo* info) {
     *info = ReplayInfo{};
-    uint64_t size = 0;
-    int fd = open_regular(path, &size, info);
-    if (fd < 0) return false;
     uint8_t head[512], tail[FOOTER_BYTES + TRAILER_BYTES];
-    ssize_t h = read_at(fd, head, sizeof head, 0);
-    ssize_t t = size >= sizeof tail ? read_at(fd, tail, sizeof tail, (off_t)(size - sizeof tail)) : -1;
-    close(fd);
-    if (h < 0) {
-        snprintf(info->why, sizeof info->why, "cannot be read (read failed)");
-        return false;
-    }
+    FileEnds ends = {head, sizeof head, tail, sizeof tail, 0, 0};
+    FileReadStatus read = file_read_ends(path, MAX_FILE_BYTES, &ends);
+    if (read_failed(read, ends.error, info)) return false;
     size_t body_at = 0;
-    if (t != (ssize_t)sizeof tail) {  // shorter than a footer: say what the head is, if anything
-        if (read_head(head, (size_t)h, info, &body_at)) snprintf(info->why, sizeof info->why, "damaged (cut short)");
+    if (ends.tail_size != sizeof tail) {  // shorter than a footer: say what the head is, if anything
+        if (read_head(head, ends.head_size, info, &body_at)) snprintf(info->why, sizeof info->why, "damaged (cut short)");
         return false;
     }
-    return replay_file_peek(head, (size_t)h, tail, sizeof tail, size, info);
+    return replay_file_peek(head, ends.head_size, tail, sizeof tail, ends.file_size, info);
 }
 
 bool replay_file_load(const char* path, ReplayRecord* out, ReplayInfo* info) {
     *info = ReplayInfo{};
     *out = ReplayRecord{};
-    uint64_t size = 0;
-    int fd = open_regular(path, &size, info);
-    if (fd < 0) return false;
-    uint8_t* data = (uint8_t*)malloc(size ? size : 1);
-    bool read_whole = data && read_at(fd, data, size, 0) == (ssize_t)size;
-    close(fd);
-    bool ok = false;
-    if (!read_whole) snprintf(info->why, sizeof info->why, "cannot be read (%s)", data ? "read failed" : "out of memory");
-    else ok = replay_file_decode(data, size, out, info);
-    free(data);
+    FileBytes file;
+    FileReadStatus read = file_read_whole(path, MAX_FILE_BYTES, &file);
+    if (read_failed(read, file.error, info)) return false;
+    bool ok = replay_file_decode(file.bytes, file.size, out, info);
+    free(file.bytes);
     return ok;
 }
