@@ -38,6 +38,10 @@ static void draw_active_screen() {
     focus_draw();  // over the page, under the cursor
 }
 
+void app_fatal_box(const char* title, const char* message, SDL_Window* parent) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, parent);
+}
+
 void app_configure() {
     App.title = "VELDERWICK";
     App.short_name = "VELW";

@@ -11,6 +11,8 @@ extern SDL_GLContext gl_context;
 
 // ---- lifecycle ----
 
+// The game's fatal-error box (core shows none by itself): SDL's message box over the window.
+void app_fatal_box(const char* title, const char* message, SDL_Window* parent);
 void app_configure();  // entry step 1: the game's title and window sizes
 void startup();        // brings everything up or ends the process through fatal_error
 void shutdown();       // releases everything in reverse dependency order

@@ -14,6 +14,7 @@
 #include "screens/saved_run.h"
 
 int main(int argc, char** argv) {
+    fatal_error_box = app_fatal_box;
     command_line_verify = replay_verify;
     int status = command_line_handle(argc, argv);
     if (status != COMMAND_LINE_START_GAME) return status;

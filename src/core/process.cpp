@@ -12,10 +12,7 @@ AppState App = {
 ScreenId active_screen;
 ScreenId requested_screen;
 
-static void show_fatal_box(const char* title, const char* message, SDL_Window* parent) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, parent);
-}
-FatalErrorBoxFn fatal_error_box = show_fatal_box;
+FatalErrorBoxFn fatal_error_box;  // set by the game's main; null shows no box
 
 void fatal_error(const char* format, ...) {
     char message[1024] = {};
@@ -27,6 +24,6 @@ void fatal_error(const char* format, ...) {
     // sessions) the box may never appear, and the player would be left with no word why.
     fprintf(stderr, "Fatal Error: %s\n", message);
     fflush(stderr);
-    fatal_error_box("Fatal Error", message, App.window);
+    if (fatal_error_box) fatal_error_box("Fatal Error", message, App.window);
     abort();
 }

@@ -4,9 +4,9 @@
 // entry to learn the window size or to give up.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
+
+struct SDL_Window;  // the window handle only: core links no SDL
 
 // ---- application record (lives for the whole process) ----
 
@@ -51,7 +51,8 @@ extern ScreenId requested_screen;  // written by screens; applied at the start o
 // or state save.
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The message box seam: tests replace it, because a real box under a headless X server
-// waits for a click forever.
+// The message box seam. Null (the default, and every headless program) shows no box; the game
+// sets SDL's at the top of main (app_fatal_box). Tests put their own, because a real box under
+// a headless X server waits for a click forever.
 using FatalErrorBoxFn = void (*)(const char* title, const char* message, SDL_Window* parent);
 extern FatalErrorBoxFn fatal_error_box;

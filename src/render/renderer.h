@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/containers.h"
+#include "core/geometry.h"
 
 struct Texture__Type;
 struct Shader__Type;
@@ -17,20 +18,6 @@ struct Vertex {
     float r, g, b, a;  // colour multiplier (above 1 brightens a texture)
 };
 static_assert(sizeof(Vertex) == 32, "one vertex is eight floats");
-
-struct Color {
-    float r, g, b, a;
-};
-struct Rect {
-    float x, y, w, h;
-};
-// Widths cut from each edge of a rectangle.
-struct Insets {
-    float left, top, right, bottom;
-};
-struct Vec2 {
-    float x, y;  // a point or offset; as a pivot, fractions of the quad's width and height
-};
 
 enum PrimitiveKind : int32_t {
     PrimPoints = 0,
