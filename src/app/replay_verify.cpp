@@ -47,6 +47,7 @@ int replay_verify(const char* path) {
     decal_group = load_anim_group("decals.anm", nullptr, nullptr);
     particle_tables_init();
     level_load_hook = level_load_headless;
+    run_hooks.anim_group = [](const char* name) { return load_anim_group(name, nullptr, nullptr); };  // no sounds
 
     ReplayRecord record = {};
     ReplayInfo info = {};

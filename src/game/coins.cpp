@@ -6,11 +6,11 @@
 #include <iterator>
 
 #include "anim/effects.h"
-#include "platform/audio.h"
 #include "platform/input.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 #include "game/level.h"
+#include "game/run.h"
 #include "game/tools.h"
 #include "game/waves.h"
 
@@ -70,7 +70,7 @@ void coin_update(Entity* coin, uint64_t index, float dt) {
     if (coin->altitude <= 0) {
         coin->velocity = {0, 0};
         if (coin->vertical_speed != 0) {
-            play_sound_named("coin_drop.wav");
+            run_sound("coin_drop.wav");
             coin->vertical_speed = 0;
         }
     } else {
@@ -85,7 +85,7 @@ void coin_update(Entity* coin, uint64_t index, float dt) {
         if (sqrtf(dx * dx + dy * dy) < coin->radius) {
             const CoinKind* info = coin_kind_of(coin->kind);
             if (info) game.money += info->value;
-            play_sound_named("coin_collect.wav");
+            run_sound("coin_collect.wav");
             float r = coin->radius;
             particle_burst("sparkle", coin->position.x - r, coin->position.y - r, 0, 2 * r, 2 * r, 3, 5);
             entity_kill((int64_t)index);

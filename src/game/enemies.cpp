@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "anim/effects.h"
-#include "platform/audio.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
+#include "game/run.h"
 
 // ---- constants ---------------------------------------------------------------------------
 
@@ -36,9 +36,9 @@ bool enemy_bite(Entity* enemy, int32_t categories, float interval) {
     enemy->cooldown = interval;
     char munch[32];
     snprintf(munch, sizeof munch, "munch_%03d.wav", rand_choice(MUNCH_SOUND_COUNT));
-    play_sound_named(munch);
+    run_sound(munch);
     entity_damage(j, enemy->damage);
-    if (victim->state == STATE_DEAD) play_sound_named("gulp.wav");
+    if (victim->state == STATE_DEAD) run_sound("gulp.wav");
     return true;
 }
 
@@ -90,7 +90,7 @@ void walker_update(Entity* enemy, uint64_t index, float dt) {
                 spawn_projectile(ENTITY_TARBALL, at.x, at.y, target);
                 enemy = entity_get((int64_t)index);  // the spawn may have moved the pool
                 enemy->velocity = {0, 0};
-                play_sound_named("cough.wav");
+                run_sound("cough.wav");
                 particle_spawn("tar_explosion", enemy->position.x + enemy->sprite_offset.x,
                                enemy->position.y + enemy->sprite_offset.y, 0);
             }
@@ -124,7 +124,7 @@ void goliath_update(Entity* enemy, uint64_t index, float dt) {
     // Crushing ignores the plant's flags and health; one plant per step.
     int64_t plant = entity_first_touching(enemy, CAT_PLANT);
     if (entity_get(plant)) {
-        play_sound_named("squish.wav");
+        run_sound("squish.wav");
         entity_kill(plant);
         enemy = entity_get((int64_t)index);  // a kill may drop coins, and a spawn may move the pool
     }

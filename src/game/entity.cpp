@@ -13,9 +13,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
+#include "game/run.h"
 
 // ---- the type table ----------------------------------------------------------------------
 
@@ -626,9 +626,9 @@ static EntityClips entity_clips;
 static AnimGroup* kind_anim_group(int32_t kind) {
     const char* path = entity_type_table[kind].anim_path;
     if (!path) return nullptr;
-    if (!entity_clips.active) return load_anim_group(path, nullptr, nullptr);
+    if (!entity_clips.active) return run_anim_group(path);
     AnimGroup*& group = entity_clips.group[kind];
-    if (!group) group = load_anim_group(path, nullptr, nullptr);
+    if (!group) group = run_anim_group(path);
     return group;
 }
 

@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "anim/effects.h"
-#include "platform/audio.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
+#include "game/run.h"
 
 // ---- constants ---------------------------------------------------------------------------
 
@@ -139,7 +139,7 @@ void bramble_update(Entity* plant, uint64_t, float dt) {
             if (e->radius - sqrtf(dx * dx + dy * dy) <= 0) continue;
             plant->cooldown = BRAMBLE_REST;
             static const char* const splats[] = {"splat_000.wav", "splat_001.wav", "splat_002.wav"};
-            play_sound_named(splats[rand_choice(3)]);
+            run_sound(splats[rand_choice(3)]);
             if (has_damage) entity_damage((int64_t)j, amount, plant->kind);
         }
     }
@@ -180,7 +180,7 @@ void rocket_plant_update(Entity* plant, uint64_t index, float dt) {
     if (!plant_fully_grown(plant)) return;
     int64_t target = plant_choose_target(plant, false);
     if (target == -1) return;
-    play_sound_named("rocket.wav");
+    run_sound("rocket.wav");
     Vec2 at = plant->position;
     spawn_projectile(ENTITY_ROCKET, at.x, at.y, target);
     plant = entity_get((int64_t)index);

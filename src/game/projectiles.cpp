@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "anim/effects.h"
-#include "platform/audio.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 #include "game/level.h"
+#include "game/run.h"
 
 // ---- constants ---------------------------------------------------------------------------
 
@@ -114,7 +114,7 @@ void rocket_update(Entity* rocket, uint64_t index, float dt) {
 
 void explosion_update(Entity* explosion, uint64_t index, float) {
     if (explosion->state == STATE_DEAD) return;
-    play_sound_named("explosion.wav");
+    run_sound("explosion.wav");
     // Every enemy within the radius, flying or not; one already dead takes nothing more. Damage
     // neither spawns nor moves anything, so the candidates stay whole.
     Vec2 at = explosion->position;
@@ -187,7 +187,7 @@ void entity_kill(int64_t index) {
     const EntityType* row = &entity_type_table[dead.kind];
     int32_t sounds = 0;
     while (sounds < ENTITY_MAX_DEATH_SOUNDS && row->death_sounds[sounds]) sounds++;
-    if (sounds > 0) play_sound_named(row->death_sounds[rand_choice(sounds)]);
+    if (sounds > 0) run_sound(row->death_sounds[rand_choice(sounds)]);
 
     float r = dead.radius;
     if (row->burst_particle) {

@@ -54,3 +54,13 @@ RunEvents run_step(const StepActions& actions, const StepMarks& marks, float dt,
 void run_idle_step() { game.step_count++; }
 
 bool run_over() { return game.home_tree_health < 1; }
+
+// ---- hooks ----
+
+RunHooks run_hooks;  // set at start-up; null members do nothing
+
+void run_sound(const char* name) {
+    if (run_hooks.play_sound) run_hooks.play_sound(name);
+}
+
+AnimGroup* run_anim_group(const char* name) { return run_hooks.anim_group ? run_hooks.anim_group(name) : nullptr; }

@@ -49,3 +49,17 @@ bool run_over();  // the home tree has fallen
 // ---- state ----
 
 extern RunEvents run_events;  // the step's as it runs; wave_end notes an unlock in it
+
+// ---- what the step needs from above, by name ----
+
+// Set at start-up by the layers above (run_hooks_install in the screens); a member left null
+// does nothing, so a headless program sets only what it needs (the checker sets the clips and
+// no sounds) and gets the same run.
+struct AnimGroup;
+struct RunHooks {
+    void (*play_sound)(const char* name);        // an effect, played once
+    AnimGroup* (*anim_group)(const char* name);  // a sprite sheet's clips ("*.anm"), or null
+};
+extern RunHooks run_hooks;
+void run_sound(const char* name);                // through the hook; nothing without one
+AnimGroup* run_anim_group(const char* name);     // through the hook; null without one

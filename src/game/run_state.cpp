@@ -24,6 +24,7 @@
 #include "game/entity.h"
 #include "game/gardens.h"
 #include "game/level.h"
+#include "game/run.h"
 #include "game/tools.h"
 #include "game/waves.h"
 
@@ -649,7 +650,7 @@ static bool resolve_entity_clips(Staging* s, char* why, size_t why_size) {
     for (StagedEntity& se : s->entities) {
         Entity& e = se.record;
         const char* path = entity_type_table[e.kind].anim_path;
-        e.anim.group = path ? load_anim_group(path, nullptr, nullptr) : nullptr;
+        e.anim.group = path ? run_anim_group(path) : nullptr;
         e.anim.clip = nullptr;
         if (se.clip == NO_CLIP) continue;
         const char* name = s->entity_clip_names[se.clip];

@@ -13,13 +13,13 @@
 #include <utility>
 
 #include "core/process.h"
-#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "platform/settings.h"
 #include "core/random.h"
 #include "game/entity.h"
 #include "game/level.h"
+#include "game/run.h"
 #include "render/frame.h"
 
 // ---- constants ----
@@ -96,7 +96,7 @@ static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi 
 static void play_shovel_sound() {
     char name[32];
     snprintf(name, sizeof name, "shovel_%03d.wav", rng::rand() % SHOVEL_SOUND_COUNT);
-    play_sound_named(name);
+    run_sound(name);
 }
 
 // The plant under world point (x, y), the way every item finds its target: a 1 x 1 box query.
@@ -271,7 +271,7 @@ bool tool_selectable(int32_t i) {
 void tool_try_select(int32_t i) {
     if (!tool_selectable(i)) return;
     game.selected_tool = game.selected_tool == i ? -1 : i;
-    play_sound_named("click.wav");
+    run_sound("click.wav");
 }
 
 void tool_use(Vec2 p) {
@@ -285,7 +285,7 @@ void tool_use(Vec2 p) {
         Entity* plant = entity_get(plant_under(p.x, p.y));
         plant->fertilizer_timer = FERTILIZER_SECONDS;
         plant->pop = FERTILIZER_POP;
-        play_sound_named("fertilized.wav");
+        run_sound("fertilized.wav");
         pay(tool);
         return;
     }
@@ -294,7 +294,7 @@ void tool_use(Vec2 p) {
         if (!plant || plant_fully_grown(plant)) return;
         plant->growth_timer = INSTA_GROW_TIMER;
         plant->pop = INSTA_GROW_POP;
-        play_sound_named("instagrown.wav");
+        run_sound("instagrown.wav");
         pay(tool);
         return;
     }
@@ -317,7 +317,7 @@ void tool_use(Vec2 p) {
     }
     case TOOL_SUMMONING_BELL:
         // The selection stays; it is dropped in the next step, once the battle has begun.
-        play_sound_named("bell.wav");
+        run_sound("bell.wav");
         if (game.phase == PHASE_GARDEN) game.garden_timer = 0.0f;
         return;
     default: {

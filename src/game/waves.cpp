@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/audio.h"
 #include "assets/assets.h"
 #include "core/random.h"
 #include "game/entity.h"
@@ -246,7 +245,7 @@ void wave_end() {
     // The screens show the banner and bring the garden music back (run_step returns the news).
     bool unlock = some_tool_unlocks_at(game.waves_completed);
     run_events.tool_unlocked = unlock;
-    play_sound_named(unlock ? "fanfare_unlock.wav" : "fanfare_normal.wav");
+    run_sound(unlock ? "fanfare_unlock.wav" : "fanfare_normal.wav");
 }
 
 void waves_free() { free_group_bags(); }

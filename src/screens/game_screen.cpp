@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "anim/anim.h"
 #include "anim/effects.h"
 #include "core/process.h"
 #include "platform/audio.h"
@@ -164,7 +165,15 @@ static void game_screen_reset() {
     game_screen.best_before = index < 0 ? UINT32_MAX : best_waves.wave[index];
 }
 
+static AnimGroup* anim_group_by_name(const char* name) { return load_anim_group(name, nullptr, nullptr); }
+
+void run_hooks_install() {
+    run_hooks.play_sound = play_sound_named;
+    run_hooks.anim_group = anim_group_by_name;
+}
+
 void game_screen_install_hooks() {
+    run_hooks_install();
     game_screen_hooks.reset = game_screen_reset;
 }
 

@@ -67,7 +67,10 @@ extern GameAssets game_assets;
 void game_load_assets();          // end of menu_load_assets: music, sounds, entity sets, hud, effects
 void game_startup_textures(Array<const char*>* out);  // the big pictures of game_load_assets, in its order
 void game_unload();               // first step of shut-down: pools, effect tables, level tiles
-void game_screen_install_hooks(); // hands the simulation the reset, banner and pause hooks (also for tests)
+void game_screen_install_hooks(); // hands the simulation the reset hook and the run's hooks (also for tests)
+// Hands the run's step the engine's sounds and clips by name (a part of the above, for
+// programs and tests that run the simulation without the game screen).
+void run_hooks_install();
 
 // ---- each step and each frame ----
 

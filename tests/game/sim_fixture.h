@@ -21,6 +21,7 @@
 #include "platform/input.h"
 #include "assets/assets.h"
 #include "core/random.h"
+#include "screens/game_screen.h"
 #include "game/entity.h"
 #include "game/entity_routines.h"
 #include "game/level.h"
@@ -122,6 +123,7 @@ protected:
     int64_t tree = -1;
 
     void SetUp() override {
+        run_hooks_install();  // the engine's sounds and clips, by name
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
         ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);

@@ -18,6 +18,7 @@
 #include "core/step.h"
 #include "platform/input.h"
 #include "core/random.h"
+#include "screens/game_screen.h"
 #include "game/entity.h"
 #include "game/level.h"
 #include "game/tools.h"
@@ -139,6 +140,7 @@ protected:
     FatalErrorBoxFn saved_fatal_error_box = nullptr;
 
     void SetUp() override {
+        run_hooks_install();  // the engine's sounds and clips, by name
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
         ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 512), 0);
