@@ -7,7 +7,6 @@
 #include "screens/replay_view.h"
 
 #include <SDL_mixer.h>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "core/files.h"
 #include "core/step.h"
 #include "game/level.h"
 #include "game/run.h"
@@ -68,12 +68,12 @@ static void window(float* w, float* h) { ui_window_size(w, h); }
 static float px(float v) { return v * ui_size; }
 
 static void text_at(const char* s, float x, float y, uint32_t size, const Color& colour) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     ui_text_shadowed(s, x, y, px(3), colour);
 }
 
 static float text_w(const char* s, uint32_t size) {
-    if (ui.font) font_set_size(ui.font, ui_text_size(size));
+    ui_set_text_size(size);
     return ui_text_width(s);
 }
 
@@ -448,16 +448,19 @@ void replay_length_text(uint64_t steps, char* out, size_t size) {
     else snprintf(out, size, "%llu:%02llu", (unsigned long long)(s / 60), (unsigned long long)(s % 60));
 }
 
+static bool is_replay_name(const char* name) {
+    size_t len = strlen(name);
+    return len >= 5 && strcmp(name + len - 4, ".vwr") == 0;
+}
+
 void replay_list_read(const char* folder, Array<ReplayListEntry>* out) {
     out->count = 0;
-    DIR* dir = opendir(folder);
-    if (!dir) return;  // no replays yet
-    while (dirent* e = readdir(dir)) {
-        size_t len = strlen(e->d_name);
-        if (len < 5 || strcmp(e->d_name + len - 4, ".vwr") != 0) continue;
+    FolderNames names = {};
+    if (!folder_list(folder, is_replay_name, &names)) return;  // no replays yet
+    for (const char* name : names.names) {
         ReplayListEntry entry = {};
-        if (snprintf(entry.path, sizeof entry.path, "%s%s", folder, e->d_name) >= (int)sizeof entry.path) continue;
-        snprintf(entry.name, sizeof entry.name, "%s", e->d_name);
+        if (snprintf(entry.path, sizeof entry.path, "%s%s", folder, name) >= (int)sizeof entry.path) continue;
+        snprintf(entry.name, sizeof entry.name, "%s", name);
         replay_file_peek_path(entry.path, &entry.info);
         entry.sort_key = entry.info.finished;
         if (!entry.info.valid) {
@@ -466,7 +469,7 @@ void replay_list_read(const char* folder, Array<ReplayListEntry>* out) {
         }
         out->push(entry);
     }
-    closedir(dir);
+    names.free();
     std::sort(out->begin(), out->end(), [](const ReplayListEntry& a, const ReplayListEntry& b) {
         return a.sort_key != b.sort_key ? a.sort_key > b.sort_key : strcmp(a.name, b.name) > 0;
     });
