@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "core/containers.h"
-#include "render/renderer.h"
+#include "core/geometry.h"
 
 // ---- animation sets ----
 

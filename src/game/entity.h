@@ -9,7 +9,7 @@
 
 #include "anim/anim.h"
 #include "core/containers.h"
-#include "render/renderer.h"
+#include "core/geometry.h"
 
 // ---- enumerations ----
 

@@ -8,7 +8,7 @@
 
 #include "core/containers.h"
 #include "core/difficulty.h"
-#include "render/renderer.h"
+#include "core/geometry.h"
 
 // ---- phases and groups ----
 
