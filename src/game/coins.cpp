@@ -7,7 +7,6 @@
 
 #include "anim/effects.h"
 #include "platform/audio.h"
-#include "platform/input.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 #include "game/level.h"
