@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "anim/effects.h"
-#include "platform/input.h"
 #include "core/random.h"
 #include "game/entity_routines.h"
 #include "game/level.h"

@@ -19,6 +19,7 @@
 #include "game/entity.h"
 #include "game/gardens.h"
 #include "game/tools.h"
+#include "render/renderer.h"  // the tilesets' textures, for their sizes (a headless build reads the pictures' headers)
 
 // ---- constants ----
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "assets/assets.h"
+#include "core/geometry.h"
 #include "game/waves.h"
-#include "render/renderer.h"
 
 // ---- tiles ----
 

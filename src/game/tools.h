@@ -1,13 +1,14 @@
-// Player tools and the field camera: every step turns the player's input into the camera's
-// movement, the shop choice and the use of the held tool on the field, and keeps the two
-// values the HUD shows (the home tree's whole-number health and the catching-up money).
+// Player tools: every step takes the player's actions (the shop choice, the use of the held
+// tool on the field, the tool put down) in world terms, and keeps the two values the HUD shows
+// (the home tree's whole-number health and the catching-up money). The view turns the
+// mouse, keys and pad into those actions (screens/hud.h) and moves the camera (screens/field_camera.h).
 #pragma once
 
 #include <cstdint>
 
+#include "core/geometry.h"
 #include "game/entity.h"
 #include "game/level.h"
-#include "render/renderer.h"
 
 // ---- tools (indexed like the shop slots) ----
 
@@ -33,22 +34,6 @@ struct Tool {
 };
 
 extern const Tool tool_table[TOOL_COUNT];  // compiled in; the shop shows names and descriptions
-
-// ---- shop and pause-button geometry (window pixels) ----
-
-Rect shop_slot_rect(int32_t i);  // half-open square of slot i
-Vec2 pause_button_centre();      // the HUD's pause icon, top-right of the window
-
-// ---- the field camera's kept matrices ----
-
-// Copies of the projection and view of the last drawn field frame, written by the field
-// drawing; pointer_to_world inverts them, so a click lands where the player saw it.
-struct FieldView {
-    float projection[16];  // column-major
-    float view[16];
-    bool kept;             // false until the field has been drawn once
-};
-extern FieldView field_view;
 
 // ---- what a step takes from the player ----
 
@@ -79,15 +64,3 @@ void tool_use(Vec2 p);             // use the held tool at world point p
 bool can_place(int32_t col, int32_t row);
 bool can_fertilize(float x, float y);
 bool can_insta_grow(float x, float y);
-void camera_step(float dt);        // pan, keys, drag, wheel and Q/E zoom with easing
-// The camera's one map between world units and window pixels (window w × h): the camera's
-// centre at the window's centre, `zoom` pixels to a world unit, y downwards in both. The
-// field drawing's matrices, the pointer before the first frame and the HUD's lane arrows all
-// come from here.
-void camera_matrices(const Camera& cam, float window_w, float window_h, float projection[16], float view[16]);
-Vec2 camera_world_to_window(const Camera& cam, Vec2 world, float window_w, float window_h);
-Vec2 camera_window_to_world(const Camera& cam, Vec2 window, float window_w, float window_h);
-// The world point under window point (mx, my) as the last drawn frame showed it. Before the
-// first field frame, the camera's own centre and zoom stand in for the kept matrices.
-Vec2 pointer_to_world(float mx, float my);
-Vec2 pointer_to_world_ex(float mx, float my, float window_w, float window_h);

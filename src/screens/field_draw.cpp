@@ -27,6 +27,7 @@
 #include "game/tools.h"
 #include "render/draw.h"
 #include "render/renderer.h"
+#include "screens/field_camera.h"
 #include "screens/field_marks.h"
 #include "screens/game_screen.h"
 #include "screens/ui.h"

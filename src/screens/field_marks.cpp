@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "render/draw.h"
+#include "screens/field_camera.h"
 #include "screens/field_draw.h"
 
 static const int REACH_SEGMENTS = 96;

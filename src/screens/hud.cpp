@@ -1,5 +1,6 @@
 // HUD and shop panel. Everything is recomputed from the game state each frame; the slot
-// squares and the pause square come from game/tools.h, so the picture and the click agree.
+// squares and the pause square are computed here for the input too, so the picture and the
+// click agree.
 // With a = ui_scale (2 at the game's own interface size, up to 4) and s = a / 4, every
 // "hud.png" cell is drawn at scale s.
 //
@@ -24,6 +25,7 @@
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/text.h"
+#include "screens/field_camera.h"
 #include "screens/field_draw.h"
 #include "screens/field_marks.h"
 #include "screens/game_screen.h"
@@ -41,6 +43,10 @@ static const Color GREY = {0.5f, 0.5f, 0.5f, 1};
 static const Color LIGHT_GREY = {0.7f, 0.7f, 0.7f, 1};
 static const Color SLOT_BACKING = {0, 0, 0, 0.5f};
 static const Color TOOLTIP_TINT = {0, 0, 0, 0.8f};
+
+// Shop slot i: left 102.4 - 64 + 166.4 i, top 102.4 - 64, side 128, all times s = ui_scale / 4.
+static const float SLOT_ORIGIN = 102.4f - 64.0f, SLOT_PITCH = 166.4f, SLOT_SIDE = 128.0f;
+static const float PAUSE_INSET = 0.6f * 128.0f;  // pause icon centre from the top-right corner, times s
 
 // "hud.png": slot icons along the row at 384 (slot i at 128 + 128 i), greyed copies at 512.
 static const float SLOT_ICON_LEFT = 128.0f, SLOT_ICON_TOP = 384.0f, SLOT_GREYED_TOP = 512.0f;
@@ -138,6 +144,18 @@ static Vec2 slot_centre(int32_t i) {
 }
 
 // ---- shop bar ----
+
+Rect shop_slot_rect(int32_t i) {
+    float s = s_scale();
+    return Rect{s * SLOT_ORIGIN + (float)i * s * SLOT_PITCH, s * SLOT_ORIGIN, s * SLOT_SIDE, s * SLOT_SIDE};
+}
+
+Vec2 pause_button_centre() {
+    float w, h;
+    ui_window_size(&w, &h);
+    float s = s_scale();
+    return Vec2{w - PAUSE_INSET * s, PAUSE_INSET * s};
+}
 
 static Rect slot_icon(int32_t i) {
     if (slot_locked(i)) return LOCKED_ICON;

@@ -57,6 +57,11 @@ void draw_slot_frame(Texture__Type* hud, float x, float y, float scale, float an
 
 // ---- layout (shared with the tests) ----
 
+// The shop's and the pause button's squares, in window pixels at the interface size in use:
+// the drawing and the input both take them from here, so the picture and the click agree.
+Rect shop_slot_rect(int32_t i);  // half-open square of slot i
+Vec2 pause_button_centre();      // the HUD's pause icon, top-right of the window
+
 float hud_money_baseline();      // baseline of the money line; the counters hang below it
 Vec2 hud_speed_button_centre();  // one icon and a tenth left of the pause button's centre
 // The tooltip's text box for a slot, margins included: locked slots show "??????" and the

@@ -20,6 +20,7 @@
 #include "platform/pad.h"
 #include "platform/settings.h"
 #include "render/frame.h"
+#include "screens/field_camera.h"
 
 // ---- constants ----
 
@@ -30,6 +31,7 @@ static const float PANEL_WIDTH = 200.0f, PANEL_ROW = 28.0f, PANEL_PAD = 8.0f;  /
 
 PlantPanel plant_panel = {-1};
 const char* const target_priority_names[TARGET_PRIORITY_COUNT] = {"Nearest", "First", "Strongest", "Weakest"};
+static_assert(ACTION_SLOT_9 - ACTION_SLOT_1 + 1 == TOOL_COUNT, "a key for every shop slot");
 
 // ---- helpers ----
 

@@ -29,6 +29,7 @@
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/text.h"
+#include "screens/field_camera.h"
 #include "screens/field_draw.h"
 #include "screens/game_screen.h"
 #include "screens/hud.h"

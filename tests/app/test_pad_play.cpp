@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "render/frame.h"
+#include "screens/field_camera.h"
 #include "screens/focus.h"
 #include "screens/game_screen.h"
 #include "screens/menu.h"

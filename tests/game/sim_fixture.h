@@ -27,6 +27,7 @@
 #include "game/level.h"
 #include "game/tools.h"
 #include "game/waves.h"
+#include "screens/field_camera.h"
 #include "support/test_support.h"
 
 // One clip of an animation set written for a test: a single frame of `seconds`.

@@ -24,6 +24,7 @@
 #include "game/tools.h"
 #include "game/run.h"
 #include "game/waves.h"
+#include "screens/field_camera.h"
 #include "screens/hud.h"
 #include "render/frame.h"
 

@@ -34,6 +34,7 @@
 #include "render/text.h"
 #include "screens/field_draw.h"
 #include "screens/game_screen.h"
+#include "screens/field_camera.h"
 #include "screens/hud.h"
 #include "screens/ui.h"
 

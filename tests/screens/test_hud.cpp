@@ -37,6 +37,16 @@ class Hud : public ScreenTest {
     }
 };
 
+TEST_F(Hud, ShopSlotsSitAlongTheTopLeft) {
+    for (int32_t i = 0; i < TOOL_COUNT; i++) {
+        Rect r = shop_slot_rect(i);
+        EXPECT_FLOAT_EQ(r.x, 19.2f + 83.2f * i);
+        EXPECT_FLOAT_EQ(r.y, 19.2f);
+        EXPECT_FLOAT_EQ(r.w, 64.0f);
+        EXPECT_FLOAT_EQ(r.h, 64.0f);
+    }
+}
+
 TEST_F(Hud, SlotPicturesCoverExactlyTheSquaresThatTakeTheClicks) {
     draw_shop_bar();
     std::vector<Pixel> frame = read_frame();

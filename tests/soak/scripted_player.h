@@ -14,6 +14,7 @@
 #include "game/level.h"
 #include "game/tools.h"
 #include "screens/game_screen.h"
+#include "screens/hud.h"
 
 // The player's own generator, so its choices never disturb the game's.
 struct PlayerRng {
