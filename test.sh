@@ -28,7 +28,7 @@ ctest --test-dir build --output-on-failure -j 2
 # allocations of its own until exit); the GL suites run with leak detection off.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVW_SANITIZE=ON -DVW_ASSETS=OFF >/dev/null
 cmake --build build-asan -j "$(nproc)" --target velderwick_tests
-gl_suites='^(EffectsDraw|PixelArt|AppLifecycle|TextureLoader|Draw|Renderer|Font|FontFailure|Frame|Text|FieldDraw|FieldDrawOrder|FieldPopIn|FieldShadows|GameScreen|GameOverlays|Hud|MenuDrawTest|SoakGame|ReplayView|PadPlay)[.]'
+gl_suites='^(EffectsDraw|PixelArt|AppLifecycle|TextureLoader|Draw|Renderer|Font|FontFailure|Frame|Text|FieldDraw|FieldDrawOrder|FieldPopIn|FieldShadows|GameScreen|GameOverlays|Hud|MenuDrawTest|SoakGame|ReplayView|PadPlay|MainLoop)[.]'
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 # The test of start-up's heap handed back measures glibc's own heap (memory returned by

@@ -157,13 +157,13 @@ TEST_F(MenuDrawTest, TitlePageLabelsTurnYellowUnderTheMouse) {
     // "Play" (size 50) stands on the baseline at 540, centred.
     mouse(20, 300);
     std::vector<Rgba> idle = draw();
-    save(idle, "/tmp/velderwick_menu_title.png");
+    save(idle, VW_BINARY_DIR "/velderwick_menu_title.png");
     EXPECT_GT(count(idle, 560, 490, 720, 545, white), 200);
     EXPECT_EQ(count(idle, 560, 490, 720, 545, yellow), 0);
 
     mouse(640, 525);
     std::vector<Rgba> hovered = draw();
-    save(hovered, "/tmp/velderwick_menu_title_hover.png");
+    save(hovered, VW_BINARY_DIR "/velderwick_menu_title_hover.png");
     EXPECT_GT(count(hovered, 560, 490, 720, 545, yellow), 200);
     EXPECT_EQ(count(hovered, 560, 560, 720, 720, yellow), 0);  // the lines below stay white
 }
@@ -246,7 +246,7 @@ TEST_F(MenuDrawTest, BookHidesThePreviousArrowOnItsFirstPageAndTheNextOnItsLast)
     // With its picture, for a person to look at.
     menu.tutorial_missing = 0;
     menu.tutorial_page = 2;
-    save(draw(), "/tmp/velderwick_menu_book.png");
+    save(draw(), VW_BINARY_DIR "/velderwick_menu_book.png");
 }
 
 TEST_F(MenuDrawTest, SlidingArtIsCutAtTheFrameInAWideWindow) {
@@ -258,7 +258,7 @@ TEST_F(MenuDrawTest, SlidingArtIsCutAtTheFrameInAWideWindow) {
     ASSERT_LT(menu.layer_offsets[1], -100.0f);
     mouse(800, 300);
     std::vector<Rgba> frame = draw();
-    save(frame, "/tmp/velderwick_menu_slide_wide.png");
+    save(frame, VW_BINARY_DIR "/velderwick_menu_slide_wide.png");
     auto painted = [](const Rgba& p) { return p.r > 0 || p.g > 0 || p.b > 0; };
     EXPECT_EQ(count(frame, 0, 0, 160, 720, painted), 0);
     EXPECT_EQ(count(frame, 1440, 0, 1600, 720, painted), 0);
