@@ -141,8 +141,10 @@ TEST_F(DebianPackage, NamesItsSectionAndTheLibrariesItNeeds) {
 // informational and pedantic notes (-I --pedantic) are printed for the record only.
 TEST_F(DebianPackage, LintianFindsNoErrorsOrWarnings) {
     ASSERT_TRUE(fs::is_regular_file(deb)) << cpack_log;
-    std::string out;
-    int rc = shell("lintian -I --pedantic " + deb, &out);
+    // Its own temporaries (an ELF cache among them) go into a folder of the test's: lintian leaves
+    // some behind in /tmp otherwise.
+    std::string out, scratch = make_temp_dir();
+    int rc = shell("TMPDIR='" + scratch + "' lintian -I --pedantic " + deb, &out);
     std::string complaints;
     for (size_t start = 0, end; start < out.size(); start = end + 1) {
         end = out.find('\n', start);
