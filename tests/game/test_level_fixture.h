@@ -216,3 +216,20 @@ protected:
         return n;
     }
 };
+
+// A 6 x 6 garden seen whole at the starting zoom, centred on (768, 768): the home tree covers
+// tiles 1..4 in both directions, (5, 1) is dirt and (5, 2) has no picture.
+class SmallGardenTest : public GardenTest {
+protected:
+    void SetUp() override {
+        GardenTest::SetUp();
+        restart_on({
+            "gggggg",
+            "gggggd",
+            "gggggw",
+            "gggggg",
+            "gggggg",
+            "gggggg",
+        });
+    }
+};

@@ -8,21 +8,8 @@
 
 namespace {
 
-// A 6 x 6 garden seen whole at the starting zoom: the home tree covers tiles 1..4 in both
-// directions, (5, 1) is dirt and (5, 2) has no picture.
-class Tools : public GardenTest {
+class Tools : public SmallGardenTest {
 protected:
-    void SetUp() override {
-        GardenTest::SetUp();
-        restart_on({
-            "gggggg",
-            "gggggd",
-            "gggggw",
-            "gggggg",
-            "gggggg",
-            "gggggg",
-        });
-    }
     void press_key(Key k) {
         input_step({.keys = {k}});
         input_step();

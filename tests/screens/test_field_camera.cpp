@@ -7,21 +7,7 @@
 
 namespace {
 
-// A 6 x 6 garden seen whole at the starting zoom, centred on (768, 768).
-class FieldCamera : public GardenTest {
-protected:
-    void SetUp() override {
-        GardenTest::SetUp();
-        restart_on({
-            "gggggg",
-            "gggggd",
-            "gggggw",
-            "gggggg",
-            "gggggg",
-            "gggggg",
-        });
-    }
-};
+using FieldCamera = SmallGardenTest;
 
 TEST_F(FieldCamera, CameraKeysPanAtTheSpeedOfTheZoomAndStopAtTheEdge) {
     struct Case {
